@@ -4,6 +4,24 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <cstddef>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PELMAR_COUNT_ALLOCATIONS 0
+#else
+#define PELMAR_COUNT_ALLOCATIONS 1
+// Counts every heap allocation (operator new and Qt's containers both end here) by
+// interposing glibc's malloc, so a test can show that decoding allocates nothing.
+static std::atomic<long> g_allocations{0};
+extern "C" void *__libc_malloc(std::size_t size);
+extern "C" void *malloc(std::size_t size)
+{
+    ++g_allocations;
+    return __libc_malloc(size);
+}
+#endif
+
 namespace {
 
 QByteArray le32(quint32 v)
@@ -66,6 +84,7 @@ private slots:
     void timeouts_data();
     void timeouts();
     void names();
+    void decoderDoesNotAllocate();
 };
 
 void TestFrameCodec::crc()
@@ -290,6 +309,26 @@ void TestFrameCodec::names()
     QCOMPARE(QByteArray(messageName(0x93)), QByteArray("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_ACTIVATE_RESP"));
     QCOMPARE(QByteArray(messageName(0x86)), QByteArray());
     QCOMPARE(QByteArray(messageName(500)), QByteArray());
+}
+
+void TestFrameCodec::decoderDoesNotAllocate()
+{
+    const QByteArray frames = buildFrame(0x88, QByteArray(944, '+').constData()) + QByteArray("*+3#*abcde#")
+        + buildFrame(0x83, QByteArray(80, '*').constData());
+#if PELMAR_COUNT_ALLOCATIONS
+    FrameDecoder decoder;
+    const long before = g_allocations;
+    const int delivered = feed(decoder, frames);
+    const long during = g_allocations - before;
+    QCOMPARE(delivered, 2);
+    QCOMPARE(during, 0L);
+    // The counter itself works: building a frame allocates.
+    const long beforeBuild = g_allocations;
+    QVERIFY(!buildFrame(3).isEmpty());
+    QVERIFY(g_allocations > beforeBuild);
+#else
+    QSKIP("the sanitizer owns malloc in this build");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestFrameCodec)
