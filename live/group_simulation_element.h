@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QString>
+
+class MyLineEdit;
+class QLabel;
+class QPushButton;
+
+// One forcing row of the input simulation: name, value field and "Simulate".
+class GroupSimulationElement : public QGroupBox
+{
+    Q_OBJECT
+public:
+    explicit GroupSimulationElement(const QString &name, QWidget *parent = nullptr);
+
+    QString text() const;
+
+signals:
+    void ButtonSimulationClicked(QString simValue);
+
+public slots:
+    void SimulationButtonClicked();
+    void clearLineEdit();
+    void setText(QString text);
+
+private:
+    QLabel *m_label = nullptr;
+    MyLineEdit *m_value = nullptr;
+    QPushButton *m_button = nullptr;
+};

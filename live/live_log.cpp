@@ -1,0 +1,3 @@
+#include "live/live_log.h"
+
+Q_LOGGING_CATEGORY(lcLive, "pelmar.live")
