@@ -39,7 +39,7 @@ public:
 
     // Copies `count` points (0..64, abscissae strictly ascending) into `slot` and computes the natural cubic
     // spline. Fails for a bad slot, a negative or too large count, a null array with count > 0, abscissae
-    // not strictly ascending, or a spline that is not finite.
+    // not strictly ascending, a value that is not finite, or a spline that is not finite.
     int setCalibTable(const qv__pc_link__calib_point_t *points, int count, int slot,
                       Abscissa abscissa = Abscissa::FlowOverViscosity);
     // The record's points and pointCount; a pointCount above 64 fails.
