@@ -1,0 +1,386 @@
+#include "link/link_controller.h"
+
+#include "link/frame_codec.h"
+#include "link/link_log.h"
+#include "link/message_catalogue.h"
+#include "link/port_discovery.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr quint8 kProbeReplyId = quint8(responseId(MSG_GET_ID));
+
+bool isMemoryCopyRequest(quint32 id)
+{
+    return id == MSG_CALIB_FLUID_DATA_TO_EEPROM || id == MSG_CALIB_FLUID_DATA_FROM_EEPROM;
+}
+
+} // namespace
+
+LinkController::LinkController(QObject *parent, const QStringList &extraPorts)
+    : QObject(parent), m_extraPorts(extraPorts)
+{
+    m_monotonic.start();
+    m_tickTimer.setInterval(kTickMs);
+    connect(&m_tickTimer, &QTimer::timeout, this, &LinkController::tick);
+    m_tickTimer.start();
+}
+
+LinkController::~LinkController()
+{
+    m_tickTimer.stop();
+    delete m_port;
+}
+
+void LinkController::setExtraPorts(const QStringList &paths)
+{
+    m_extraPorts = paths;
+}
+
+void LinkController::setClock(Clock nowMs)
+{
+    m_clock = std::move(nowMs);
+    m_requestStarted = m_aliveStarted = m_idleStarted = m_probeStarted = m_searchStarted = now();
+}
+
+qint64 LinkController::now() const
+{
+    return m_clock ? m_clock() : m_monotonic.elapsed();
+}
+
+QString LinkController::portName() const
+{
+    return m_connected ? m_portPath : QString();
+}
+
+void LinkController::restartAliveTimer()
+{
+    m_aliveStarted = now();
+}
+
+void LinkController::restartIdleTimer()
+{
+    m_idleStarted = now();
+}
+
+int LinkController::queueRequest(quint32 id, const void *body)
+{
+    // Only requests: a response id would be sent again and again without an answer.
+    if (id < 1 || id > kMaxRequestId)
+        return -1;
+    const int length = bodyLength(id);
+    if (length < 0)
+        return -1;
+    QMutexLocker lock(&m_queueMutex);
+    if (m_queueCount == kQueueSlots) {
+        qCWarning(lcLink) << "transmit queue full, request" << id << "refused";
+        return -1;
+    }
+    Slot &slot = m_queue[std::size_t(m_queueWrite)];
+    slot.id = id;
+    if (length > 0) {
+        if (body)
+            std::memcpy(slot.body.data(), body, std::size_t(length));
+        else
+            std::fill_n(slot.body.begin(), length, quint8(0));
+    }
+    m_queueWrite = (m_queueWrite + 1) % kQueueSlots;
+    ++m_queueCount;
+    return length;
+}
+
+void LinkController::removeOutstanding()
+{
+    QMutexLocker lock(&m_queueMutex);
+    if (m_queueCount == 0)
+        return;
+    m_queueRead = (m_queueRead + 1) % kQueueSlots;
+    --m_queueCount;
+}
+
+void LinkController::tick()
+{
+    m_tickTimer.stop();
+    switch (m_state) {
+    case State::Searching: stepSearching(); break;
+    case State::Idle: stepIdle(); break;
+    case State::Sending: stepSending(); break;
+    case State::Waiting: stepWaiting(); break;
+    }
+    m_tickTimer.start(kTickMs);
+}
+
+void LinkController::readPort()
+{
+    if (!m_port)
+        return;
+    m_idleStarted = now();
+    // What does not fit stays in the port's buffer and is pulled once the ring has room.
+    while (m_ringCount < kRingBytes) {
+        const int contiguous = std::min(kRingBytes - m_ringWrite, kRingBytes - m_ringCount);
+        const qint64 got = m_port->read(reinterpret_cast<char *>(&m_ring[std::size_t(m_ringWrite)]), contiguous);
+        if (got <= 0)
+            break;
+        m_ringWrite = (m_ringWrite + int(got)) % kRingBytes;
+        m_ringCount += int(got);
+    }
+}
+
+// --- Searching ---------------------------------------------------------------------------
+
+void LinkController::stepSearching()
+{
+    if (m_probe != Probe::None) {
+        stepProbe();
+        return;
+    }
+    if (m_nextCandidate >= m_candidates.size()) {
+        // A search round that could not open a single port is not repeated at every tick.
+        if (m_searchedOnce && !m_searchOpenedAny && since(m_searchStarted) < kSearchRetryMs)
+            return;
+        m_searchedOnce = true;
+        m_candidates = discoverPorts(m_extraPorts);
+        m_nextCandidate = 0;
+        m_searchStarted = now();
+        m_searchOpenedAny = false;
+    }
+    if (openNextCandidate()) {
+        m_searchOpenedAny = true;
+        m_probe = Probe::Discarding;
+        m_probeStarted = now();
+    }
+}
+
+bool LinkController::openNextCandidate()
+{
+    dropPort();
+    while (m_nextCandidate < m_candidates.size()) {
+        const QString path = m_candidates.at(m_nextCandidate++);
+        auto *port = new QSerialPort(path);
+        port->setBaudRate(kBaudRate);
+        if (port->open(QIODevice::ReadWrite)) {
+            m_port = port;
+            m_portPath = path;
+            connect(m_port, &QSerialPort::errorOccurred, this, &LinkController::onPortError);
+            qCDebug(lcLink) << "probing" << path;
+            return true;
+        }
+        reportOpenFailure(path, port->error());
+        delete port;
+    }
+    return false;
+}
+
+void LinkController::reportOpenFailure(const QString &path, QSerialPort::SerialPortError error)
+{
+    qCDebug(lcLink) << "cannot open" << path << error;
+    if (error != QSerialPort::PermissionError || m_reportedPorts.contains(path))
+        return;
+    m_reportedPorts.insert(path);
+    const QFileInfo info(path);
+    // Qt also reports a port locked by another program as a permission error.
+    const QString text = info.isReadable() && info.isWritable()
+        ? tr("Cannot open %1: it is in use by another program.").arg(path)
+        : tr("Cannot open %1: permission denied. Add your user to the dialout group "
+             "(sudo usermod -aG dialout $USER) and log in again.").arg(path);
+    qCWarning(lcLink).noquote() << text;
+    emit sig_PortMessage(text);
+}
+
+void LinkController::stepProbe()
+{
+    if (!m_port) {
+        m_probe = Probe::None;
+        return;
+    }
+    switch (m_probe) {
+    case Probe::None:
+        break;
+    case Probe::Discarding:
+        // Whatever the line held before our probe (a reply meant for someone else, noise) goes.
+        m_port->readAll();
+        if (since(m_probeStarted) >= kProbeDiscardMs) {
+            m_port->write(buildFrame(MSG_GET_ID));
+            m_probe = Probe::Writing;
+            m_probeStarted = now();
+        }
+        break;
+    case Probe::Writing:
+        if (m_port->bytesToWrite() == 0 || since(m_probeStarted) >= kProbeWriteMs) {
+            m_probe = Probe::Collecting;
+            m_probeStarted = now();
+        }
+        break;
+    case Probe::Collecting: {
+        const QByteArray head = m_port->peek(kProbeMinReplyBytes);
+        const bool wrongStart = (head.size() >= 1 && quint8(head.at(0)) != quint8(kFrameStart))
+            || (head.size() >= 2 && quint8(head.at(1)) != kProbeReplyId);
+        if (head.size() < kProbeMinReplyBytes && !wrongStart && since(m_probeStarted) < kProbeCollectMs)
+            break;
+        m_probe = Probe::None;
+        if (head.size() >= kProbeMinReplyBytes && !wrongStart) {
+            // The probe reply is not decoded: the rest of it goes, the link starts on a clean line.
+            m_port->readAll();
+            targetFound();
+        } else {
+            qCDebug(lcLink) << "no target on" << m_portPath;
+            dropPort();
+        }
+        break;
+    }
+    }
+}
+
+void LinkController::targetFound()
+{
+    qCInfo(lcLink) << "target found on" << m_portPath;
+    {
+        // Reset before announcing, so requests queued by the announcement's receivers survive.
+        QMutexLocker lock(&m_queueMutex);
+        m_queueRead = m_queueWrite = m_queueCount = 0;
+    }
+    m_ringRead = m_ringWrite = m_ringCount = 0;
+    m_decoder = FrameDecoder(FrameDecoder::Accept::Responses);
+    m_requestStarted = m_idleStarted = m_aliveStarted = now();
+    connect(m_port, &QSerialPort::readyRead, this, &LinkController::readPort);
+    m_state = State::Idle;
+    m_connected = 1;
+    emit sig_ConnectionChanged(1);
+}
+
+void LinkController::loseConnection()
+{
+    qCInfo(lcLink) << "connection to target lost on" << m_portPath;
+    dropPort();
+    m_connected = 0;
+    m_state = State::Searching;
+    m_probe = Probe::None;
+    m_candidates.clear();
+    m_nextCandidate = 0;
+    m_searchedOnce = false;
+    emit sig_ConnectionChanged(0);
+}
+
+void LinkController::dropPort()
+{
+    if (!m_port)
+        return;
+    m_port->disconnect(this);
+    m_port->close();
+    // Deleted later: this may run while the port is still inside one of its own notifications.
+    m_port->deleteLater();
+    m_port = nullptr;
+}
+
+void LinkController::onPortError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    auto *port = qobject_cast<QSerialPort *>(sender());
+    qCWarning(lcLink) << "port" << m_portPath << "gone:" << error;
+    // Handled after the port has left its notification; closing it from inside is not safe.
+    QMetaObject::invokeMethod(
+        this,
+        [this, port] {
+            if (port != m_port)
+                return;
+            if (m_state == State::Searching) {
+                m_probe = Probe::None;
+                dropPort();
+            } else {
+                loseConnection();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+// --- Connected ---------------------------------------------------------------------------
+
+void LinkController::stepIdle()
+{
+    if (since(m_idleStarted) > kKeepAliveIdleMs) {
+        queueRequest(MSG_GET_ID, nullptr);
+        m_idleStarted = now();
+    }
+    if (since(m_aliveStarted) > kAliveLossMs) {
+        loseConnection();
+        return;
+    }
+    quint32 id = 0;
+    const quint8 *body = nullptr;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        if (m_queueCount == 0)
+            return;
+        const Slot &slot = m_queue[std::size_t(m_queueRead)];
+        id = slot.id;
+        body = slot.body.data();
+    }
+    m_outstandingId = id;
+    m_port->write(buildFrame(id, body));
+    m_state = State::Sending;
+}
+
+void LinkController::stepSending()
+{
+    if (since(m_aliveStarted) > kAliveLossMs) {
+        loseConnection();
+        return;
+    }
+    if (m_port->bytesToWrite() == 0) {
+        m_requestStarted = m_idleStarted = now();
+        m_state = State::Waiting;
+    }
+}
+
+void LinkController::stepWaiting()
+{
+    FrameDelivery &delivery = m_decoder.delivery();
+    while (m_ringCount > 0 && !delivery.ready) {
+        const quint8 byte = m_ring[std::size_t(m_ringRead)];
+        m_ringRead = (m_ringRead + 1) % kRingBytes;
+        --m_ringCount;
+        if (m_decoder.decodeByte(byte))
+            m_aliveStarted = now();
+    }
+    if (m_port->bytesAvailable() > 0)
+        readPort();
+
+    if (since(m_aliveStarted) > kAliveLossWaitingMs) {
+        loseConnection();
+        return;
+    }
+
+    const int timeoutMs = responseTimeout(m_outstandingId);
+    if (timeoutMs >= 0 && since(m_requestStarted) > timeoutMs) {
+        if (isMemoryCopyRequest(m_outstandingId)) {
+            // The target may still be copying; report a failure instead of starting another copy.
+            qCWarning(lcLink) << messageName(m_outstandingId) << "timed out";
+            std::array<quint8, 4> result{quint8(kResultTimedOut), 0, 0, 0};
+            removeOutstanding();
+            m_state = State::Idle;
+            m_aliveStarted = now();
+            emit sig_DataReceived(responseId(m_outstandingId), result.data());
+            return;
+        }
+        qCDebug(lcLink) << messageName(m_outstandingId) << "timed out, sending again";
+        m_state = State::Idle;
+    }
+
+    if (delivery.ready) {
+        delivery.ready = false;
+        if (delivery.id == FrameDecoder::kTransmissionError) {
+            qCDebug(lcLink) << "transmission error, sending" << messageName(m_outstandingId) << "again";
+            m_state = State::Idle;
+            return;
+        }
+        removeOutstanding();
+        m_state = State::Idle;
+        emit sig_DataReceived(delivery.id, delivery.body.data());
+    }
+}

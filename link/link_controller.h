@@ -1,0 +1,133 @@
+#pragma once
+
+#include "link/frame_decoder.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QObject>
+#include <QSerialPort>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+// The serial link to the target, driven by one 20 ms tick on the calling thread: it searches the
+// candidate ports for a target, sends queued requests one at a time, resends on a transmission
+// error or time-out, keeps the connection alive with identification requests and reports every
+// response and every change of the connection. Nothing here blocks the event loop.
+class LinkController : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 20;
+    static constexpr int kQueueSlots = 32;
+    static constexpr int kSlotBodyBytes = 1024;
+    static constexpr int kRingBytes = 32768;
+    static constexpr qint64 kKeepAliveIdleMs = 500;
+    static constexpr qint64 kAliveLossMs = 3000;
+    static constexpr qint64 kAliveLossWaitingMs = 40000;
+    // The probe of a candidate port: input discarded, probe written, reply collected.
+    static constexpr qint64 kProbeDiscardMs = 100;
+    static constexpr qint64 kProbeWriteMs = 50;
+    static constexpr qint64 kProbeCollectMs = 200;
+    static constexpr int kProbeMinReplyBytes = 12;
+    // Pause before a new search when no candidate could even be opened.
+    static constexpr qint64 kSearchRetryMs = 100;
+    static constexpr qint32 kBaudRate = 115200;
+
+    // Monotonic milliseconds; the default is a QElapsedTimer.
+    using Clock = std::function<qint64()>;
+
+    // Starts searching at once.
+    explicit LinkController(QObject *parent = nullptr, const QStringList &extraPorts = {});
+    ~LinkController() override;
+
+    void setExtraPorts(const QStringList &paths);
+    // Copies bodyLength(id) bytes of `body` (null allowed when that is 0) into the queue; returns
+    // that length, or -1 when the id is no assigned request id or all slots are taken.
+    int queueRequest(quint32 id, const void *body);
+    int connected() const { return m_connected; }
+    // System location of the connected port; empty while searching.
+    QString portName() const;
+    void restartAliveTimer();
+    void restartIdleTimer();
+
+    // Seam for tests: every link timer and probe window reads this clock.
+    void setClock(Clock nowMs);
+
+public slots:
+    // One step of the current state; the tick timer is stopped meanwhile, so steps never overlap.
+    void tick();
+    // Moves what the port received into the ring (as far as the ring has room).
+    void readPort();
+
+signals:
+    void sig_ConnectionChanged(int connected);
+    void sig_DataReceived(unsigned int id, unsigned char *body);
+    void sig_PortMessage(const QString &text);
+
+private:
+    enum class State { Searching, Idle, Sending, Waiting };
+    enum class Probe { None, Discarding, Writing, Collecting };
+
+    struct Slot {
+        quint32 id = 0;
+        std::array<quint8, kSlotBodyBytes> body{};
+    };
+
+    qint64 now() const;
+    qint64 since(qint64 stamp) const { return now() - stamp; }
+
+    void stepSearching();
+    bool openNextCandidate();
+    void stepProbe();
+    void stepIdle();
+    void stepSending();
+    void stepWaiting();
+
+    void targetFound();
+    void loseConnection();
+    void dropPort();
+    void onPortError(QSerialPort::SerialPortError error);
+    void reportOpenFailure(const QString &path, QSerialPort::SerialPortError error);
+    void removeOutstanding();
+
+    QTimer m_tickTimer;
+    QElapsedTimer m_monotonic;
+    Clock m_clock;
+
+    QSerialPort *m_port = nullptr;
+    QString m_portPath;
+    int m_connected = 0;
+    State m_state = State::Searching;
+
+    QStringList m_extraPorts;
+    QStringList m_candidates;
+    int m_nextCandidate = 0;
+    qint64 m_searchStarted = 0;
+    bool m_searchedOnce = false;
+    bool m_searchOpenedAny = false;
+    Probe m_probe = Probe::None;
+    qint64 m_probeStarted = 0;
+    QSet<QString> m_reportedPorts;
+
+    std::array<quint8, kRingBytes> m_ring{};
+    int m_ringRead = 0;
+    int m_ringWrite = 0;
+    int m_ringCount = 0;
+
+    QMutex m_queueMutex;
+    std::array<Slot, kQueueSlots> m_queue{};
+    int m_queueRead = 0;
+    int m_queueWrite = 0;
+    int m_queueCount = 0;
+    quint32 m_outstandingId = 0;
+
+    qint64 m_requestStarted = 0;
+    qint64 m_aliveStarted = 0;
+    qint64 m_idleStarted = 0;
+
+    FrameDecoder m_decoder{FrameDecoder::Accept::Responses};
+};

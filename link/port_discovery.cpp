@@ -1,0 +1,46 @@
+#include "link/port_discovery.h"
+
+#include <QFileInfo>
+#include <QSerialPortInfo>
+#include <QSet>
+
+bool isUsbSerialPortName(const QString &portName)
+{
+    return portName.startsWith(QLatin1String("ttyACM")) || portName.startsWith(QLatin1String("ttyUSB"));
+}
+
+QStringList candidatePorts(const QStringList &extraPorts, const QString &environmentPorts,
+                           const QList<SystemSerialPort> &systemPorts)
+{
+    QStringList ordered = extraPorts;
+    ordered += environmentPorts.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const SystemSerialPort &port : systemPorts) {
+        if (isUsbSerialPortName(port.portName))
+            ordered += port.systemLocation;
+    }
+
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString &path : qAsConst(ordered)) {
+        const QString trimmed = path.trimmed();
+        if (trimmed.isEmpty())
+            continue;
+        // A symlink (udev's by-id names, the simulator's --link) and its target are one port.
+        const QString canonical = QFileInfo(trimmed).canonicalFilePath();
+        const QString key = canonical.isEmpty() ? trimmed : canonical;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        result += trimmed;
+    }
+    return result;
+}
+
+QStringList discoverPorts(const QStringList &extraPorts)
+{
+    QList<SystemSerialPort> systemPorts;
+    const auto infos = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &info : infos)
+        systemPorts.append({info.portName(), info.systemLocation()});
+    return candidatePorts(extraPorts, qEnvironmentVariable(kPortsEnvironmentVariable), systemPorts);
+}

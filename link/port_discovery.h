@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// Where the link looks for the target on Linux, in this order:
+//   1. the ports named by the caller (--port PATH, repeatable; --simulate adds the simulator's pty),
+//   2. the ports in the environment variable PELMAR_PORTS (colon-separated paths),
+//   3. the system's USB serial ports (ttyACM*, ttyUSB*) as QSerialPortInfo lists them.
+// Named ports are probed on every search whatever they are called; on-board UARTs (ttyS*) and
+// other devices are never probed unless named. A port reached by two routes is probed once.
+
+constexpr char kPortsEnvironmentVariable[] = "PELMAR_PORTS";
+
+struct SystemSerialPort {
+    QString portName;       // "ttyACM0"
+    QString systemLocation; // "/dev/ttyACM0"
+};
+
+// USB virtual serial ports take the place of the Windows registry's "VCP" entries.
+bool isUsbSerialPortName(const QString &portName);
+
+QStringList candidatePorts(const QStringList &extraPorts, const QString &environmentPorts,
+                           const QList<SystemSerialPort> &systemPorts);
+
+// candidatePorts() with PELMAR_PORTS and the system's enumeration.
+QStringList discoverPorts(const QStringList &extraPorts);
