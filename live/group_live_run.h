@@ -48,7 +48,7 @@ private:
     MorvikComm *m_link = nullptr;
     QPushButton *m_button = nullptr;
     QTableWidget *m_table = nullptr;
-    QTimer m_pollTimer;
+    QTimer m_pollTimer{this};
     QString m_analogOutputUnit = QStringLiteral(" V");
     quint32 m_flowDisplayUnit = 1;
     bool m_running = false;
