@@ -1,0 +1,51 @@
+#include "app/application_entry.h"
+
+#include "app/launch_options.h"
+#include "app/message_boxes.h"
+#include "app/my_main_window.h"
+#include "app/simulator_process.h"
+#include "link/morvik_comm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLockFile>
+#include <QStatusBar>
+
+namespace {
+
+constexpr int kLockWaitMs = 100;
+
+} // namespace
+
+QString pelmarLockPath()
+{
+    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("880415.lock"));
+}
+
+int runPelmar(const LaunchOptions &options)
+{
+    // Taken before the window exists: a second instance must not probe the first one's port.
+    QLockFile lock(pelmarLockPath());
+    if (!lock.tryLock(kLockWaitMs)) {
+        MessageBoxes::show({nullptr, QMessageBox::Warning, QString(),
+                            QStringLiteral("You already have this app running.\r\nOnly one instance is allowed."),
+                            QMessageBox::Ok});
+        return 1;
+    }
+
+    SimulatorProcess simulator;
+    myMainWindow window(nullptr, options.ports);
+    if (options.simulate) {
+        QObject::connect(&simulator, &SimulatorProcess::portReady, &window, [&](const QString &path) {
+            window.link()->setExtraPorts(options.ports + QStringList{path});
+        });
+        QObject::connect(&simulator, &SimulatorProcess::failed, &window, [&](const QString &text) {
+            qWarning("%s", qPrintable(text));
+            window.statusBar()->showMessage(text);
+        });
+        simulator.start();
+    }
+    window.setWindowTitle(QStringLiteral("Pelmar+ "));
+    window.showMaximized();
+    return QApplication::exec();
+}

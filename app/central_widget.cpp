@@ -1,0 +1,547 @@
+#include "app/central_widget.h"
+
+#include "app/app_log.h"
+#include "app/help_dialog.h"
+#include "app/lamp_style.h"
+#include "app/message_boxes.h"
+#include "expert/tab_can.h"
+#include "expert/tab_master_settings.h"
+#include "firmware/tab_firmware_update.h"
+#include "link/message_catalogue.h"
+#include "link/morvik_comm.h"
+#include "link/target_set.h"
+#include "settings/tab_settings.h"
+#include "tables/tab_calibration_data.h"
+#include "tables/tab_fluid_data.h"
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTabWidgetMaxWidthPx = 1600;
+constexpr int kLampMaxSizePx = 15;
+constexpr int kTableCount = kTableSlotCount;
+
+QFont captionFont()
+{
+    QFont font(QStringLiteral("Arial"), 15);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+CentralWidget::CentralWidget(TargetSet *targetSet, QWidget *parent, MorvikComm *link)
+    : QWidget(parent), m_link(link), m_targetSet(targetSet)
+{
+    createPages();
+    createButtons();
+    buildLayout();
+    wireButtons();
+    wirePages();
+}
+
+CentralWidget::~CentralWidget()
+{
+    // The firmware page has no parent, so nothing else deletes it.
+    delete m_firmware;
+}
+
+void CentralWidget::createPages()
+{
+    m_tabs = new QTabWidget(this);
+    m_settings = new TabSettings(m_targetSet, m_link, this);
+    m_calibration = new TabCalibrationData(m_link, this);
+    m_fluid = new TabFluidData(m_link, this);
+    m_can = new TabCAN(m_link, m_targetSet, this);
+    m_firmware = new TabFirmwareUpdate(m_link, nullptr);
+    m_masterSettings = new TabMasterSettings(m_link, m_targetSet, this);
+    m_masterSettings->hide();
+
+    m_tabs->setTabPosition(QTabWidget::North);
+    m_tabs->tabBar()->setFont(captionFont());
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setMaximumWidth(kTabWidgetMaxWidthPx);
+    m_tabs->addTab(m_settings, tr("Settings"));
+    m_tabs->addTab(m_calibration, tr("Calibration Data"));
+    m_tabs->addTab(m_fluid, tr("Fluid Data"));
+    m_tabs->addTab(m_can, tr("CAN"));
+}
+
+void CentralWidget::createButtons()
+{
+    const char *captions[ButtonCount] = {
+        QT_TR_NOOP("READ"), QT_TR_NOOP("WRITE"), QT_TR_NOOP("WRITE Pickoff"),
+        QT_TR_NOOP("Read RAM"), QT_TR_NOOP("Read INT"), QT_TR_NOOP("Read EXT"),
+        QT_TR_NOOP("Write RAM"), QT_TR_NOOP("Write INT"), QT_TR_NOOP("Write EXT"),
+        QT_TR_NOOP("F1 Help"), QT_TR_NOOP("PRINT pdf"),
+    };
+    for (int i = 0; i < ButtonCount; ++i)
+        m_buttons[i] = new QPushButton(tr(captions[i]), this);
+    for (int i : {ButtonRead, ButtonWrite, ButtonWritePickoff}) {
+        m_buttons[i]->setFont(captionFont());
+        m_buttons[i]->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    }
+    for (int id = MemoryRam; id <= MemoryInternal; ++id) {
+        for (auto *lamps : {&m_readLamps, &m_writeLamps}) {
+            auto *lamp = new QLabel(this);
+            lamp->setMaximumSize(kLampMaxSizePx, kLampMaxSizePx);
+            lamp->setMinimumSize(kLampMaxSizePx, kLampMaxSizePx);
+            (*lamps)[id] = lamp;
+            setLamp(*lamps, id, int(LampState::Undefined));
+        }
+    }
+}
+
+void CentralWidget::buildLayout()
+{
+    const auto expertGroup = [this](Button first) {
+        auto *group = new QGroupBox(tr("Experts only: "), this);
+        auto *column = new QVBoxLayout(group);
+        for (int i = first; i < first + 3; ++i)
+            column->addWidget(m_buttons[i]);
+        return group;
+    };
+    const auto statusGroup = [this](const QString &title, std::array<QLabel *, 4> &lamps) {
+        auto *group = new QGroupBox(title, this);
+        auto *grid = new QGridLayout(group);
+        const std::pair<int, const char *> rows[] = {
+            {MemoryRam, QT_TR_NOOP("RAM: ")},
+            {MemoryInternal, QT_TR_NOOP("Internal:")},
+            {MemoryExternal, QT_TR_NOOP("External")},
+        };
+        int row = 0;
+        for (const auto &[id, caption] : rows) {
+            grid->addWidget(new QLabel(tr(caption), group), row, 0);
+            grid->addWidget(lamps[id], row, 1);
+            ++row;
+        }
+        return group;
+    };
+
+    auto *column = new QVBoxLayout;
+    column->addWidget(m_buttons[ButtonRead], 5);
+    column->addWidget(m_buttons[ButtonWrite], 5);
+    column->addWidget(m_buttons[ButtonWritePickoff], 5);
+    column->addSpacerItem(new QSpacerItem(10, 30));
+    column->addWidget(expertGroup(ButtonReadRam), 0, Qt::AlignBottom);
+    column->addWidget(statusGroup(tr("Read status: "), m_readLamps), 0, Qt::AlignTop);
+    column->addSpacerItem(new QSpacerItem(10, 30));
+    column->addWidget(expertGroup(ButtonWriteRam), 0, Qt::AlignBottom);
+    column->addWidget(statusGroup(tr("Write status:          "), m_writeLamps), 0, Qt::AlignTop);
+    column->addWidget(m_buttons[ButtonHelp], 0, Qt::AlignBottom);
+    column->addWidget(m_buttons[ButtonPrint], 0, Qt::AlignBottom);
+    column->addWidget(new QLabel(this), 4);
+
+    auto *row = new QHBoxLayout(this);
+    row->addLayout(column);
+    row->addWidget(m_tabs);
+}
+
+void CentralWidget::wireButtons()
+{
+    connect(m_buttons[ButtonWriteInt], &QPushButton::clicked, this, &CentralWidget::internalWrite);
+    connect(m_buttons[ButtonWriteExt], &QPushButton::clicked, this, &CentralWidget::externalWrite);
+    connect(m_buttons[ButtonWriteRam], &QPushButton::clicked, this, &CentralWidget::RamWrite);
+    connect(m_buttons[ButtonReadInt], &QPushButton::clicked, this, &CentralWidget::internalRead);
+    connect(m_buttons[ButtonReadExt], &QPushButton::clicked, this, &CentralWidget::externalRead);
+    connect(m_buttons[ButtonReadRam], &QPushButton::clicked, this, &CentralWidget::RamRead);
+}
+
+void CentralWidget::wirePages()
+{
+    connect(m_settings, &TabSettings::CompLineSelect, m_fluid, &QWidget::setDisabled);
+    emit m_settings->CompLineSelect(true);
+    connect(m_settings, &TabSettings::sig_hybridActive, m_calibration, &TabCalibrationData::hybridActive);
+    connect(m_firmware, &TabFirmwareUpdate::sig_updateStart, this, &CentralWidget::catchReleaseTabs);
+    connect(m_firmware, &TabFirmwareUpdate::sig_ForceStopLiveRun, m_settings, &TabSettings::sig_ForceStopLiveRun);
+    connect(m_buttons[ButtonRead], &QPushButton::clicked, this, &CentralWidget::readTarget);
+    connect(m_buttons[ButtonWrite], &QPushButton::clicked, this, &CentralWidget::WriteAllToTarget);
+    connect(m_buttons[ButtonWritePickoff], &QPushButton::clicked, this, &CentralWidget::WriteToPickoff);
+
+    wireSettingsPage();
+
+    connect(this, &CentralWidget::sig_CalibData, m_calibration, &TabCalibrationData::sig_CalibData);
+    connect(this, &CentralWidget::sig_FluidData, m_fluid, &TabFluidData::sig_FluidData);
+    connect(this, &CentralWidget::sig_Calibconfig, m_fluid, &TabFluidData::sig_CalibConfig);
+    connect(this, &CentralWidget::sig_Calibconfig, m_can, &TabCAN::sig_CalibConfig);
+    connect(this, &CentralWidget::sig_HWConfig, m_can, &TabCAN::sig_HWConfig);
+    connect(this, &CentralWidget::sig_HWConfig, m_fluid, &TabFluidData::sig_HwConfig);
+    connect(this, &CentralWidget::sig_HWConfig, m_calibration, &TabCalibrationData::sig_HWConfig);
+    connect(this, &CentralWidget::sig_Calibconfig, m_calibration, &TabCalibrationData::sig_CalibConfig);
+    connect(m_fluid, &TabFluidData::sig_fillTargetSetWithFluidData, this, &CentralWidget::sig_fillTargetSetWithFluidData);
+    connect(m_calibration, &TabCalibrationData::sig_fillTargetSetWithCalibData, this, &CentralWidget::sig_fillTargetSetWithCalibData);
+    connect(m_calibration, &TabCalibrationData::sig_selectionCalibActive, this, &CentralWidget::setSelectionActiveCalib);
+    connect(m_fluid, &TabFluidData::sig_selectionFluidActive, this, &CentralWidget::setSelectionActiveFluid);
+    connect(this, &CentralWidget::sig_FWUpdateResponse, m_firmware, &TabFirmwareUpdate::sig_FWUpdateResponse);
+    connect(m_buttons[ButtonHelp], &QPushButton::clicked, this, &CentralWidget::openHelpFile);
+    connect(m_buttons[ButtonPrint], &QPushButton::clicked, this, &CentralWidget::printPDF);
+
+    connect(this, &CentralWidget::sig_SetForceData, this, &CentralWidget::activateSigForce);
+}
+
+void CentralWidget::wireSettingsPage()
+{
+    connect(m_settings, &TabSettings::sig_LiveRunStart, this, &CentralWidget::sig_LiveRunStart);
+    connect(m_settings, &TabSettings::sig_LiveRunStop, this, &CentralWidget::sig_LiveRunStop);
+    connect(this, &CentralWidget::sig_LiveData, m_settings, &TabSettings::sig_LiveData);
+    connect(this, &CentralWidget::sig_LiveData, m_masterSettings, &TabMasterSettings::sig_LiveData);
+    connect(m_settings, &TabSettings::sig_StartSimulation, this, &CentralWidget::sig_StartSimulation);
+    connect(m_settings, &TabSettings::sig_StopSimulation, this, &CentralWidget::sig_StopSimulation);
+    connect(this, &CentralWidget::sig_simulationStoppedOnTarget, m_settings, &TabSettings::sig_simulationStoppedOnTarget);
+    connect(this, &CentralWidget::sig_HWConfig, m_settings, &TabSettings::sig_HWConfig);
+    connect(this, &CentralWidget::sig_HWConfig, m_masterSettings, &TabMasterSettings::sig_HWConfig);
+    connect(this, &CentralWidget::sig_Calibconfig, m_settings, &TabSettings::sig_CalibConfig);
+
+    connect(m_settings, &TabSettings::sig_selectMethod, this, &CentralWidget::setMethod);
+    connect(m_settings, &TabSettings::sig_minFreq, this, &CentralWidget::setMinFreq);
+    connect(m_settings, &TabSettings::sig_UpdateRate, this, &CentralWidget::setUpdateRate);
+    connect(m_settings, &TabSettings::sig_TempOffset, this, &CentralWidget::setTempOffset);
+    connect(m_settings, &TabSettings::sig_flowType, this, &CentralWidget::setFlowtypeSelection);
+    connect(m_settings, &TabSettings::sig_calibSource, this, &CentralWidget::setCalibSource);
+    connect(m_settings, &TabSettings::sig_AIVList, this, &CentralWidget::setAIVList);
+    connect(m_settings, &TabSettings::sig_flowFreqScaling, this, &CentralWidget::setFlowFreqScaling);
+    connect(m_settings, &TabSettings::sig_flowVoltScaling, this, &CentralWidget::setFlowVoltScaling);
+    connect(m_settings, &TabSettings::sig_tempVoltScaling, this, &CentralWidget::setTempVoltScaling);
+    connect(m_settings, &TabSettings::sig_alpha, this, &CentralWidget::setAlpha);
+    connect(m_settings, &TabSettings::sig_writeToProjectFile, this, &CentralWidget::writeToProjectFile);
+    connect(m_settings, &TabSettings::sig_OpenProjectFile, this, &CentralWidget::readFromProjectFile);
+}
+
+// ---- common steps ----
+
+bool CentralWidget::isConnected() const
+{
+    return m_link && m_link->connected() == 1;
+}
+
+void CentralWidget::reportNoConnection(bool withDebugLine)
+{
+    if (withDebugLine)
+        qCDebug(lcApp) << "no connection to target";
+    MessageBoxes::noConnection(this);
+}
+
+void CentralWidget::stopLiveRun()
+{
+    emit m_settings->sig_ForceStopLiveRun();
+}
+
+int CentralWidget::queue(quint32 id, const void *body)
+{
+    const int length = m_link->queueRequest(id, body);
+    if (length < 0)
+        qCWarning(lcApp) << "request refused by the link:" << messageName(id);
+    return length;
+}
+
+void CentralWidget::queueStore(quint32 id)
+{
+    queue(id);
+}
+
+void CentralWidget::setBusy(bool waitCursor)
+{
+    setEnabled(false);
+    if (!waitCursor)
+        return;
+    // One override at a time, so the arrow set by the responses really restores the cursor.
+    if (QApplication::overrideCursor())
+        QApplication::changeOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+// ---- read sequences ----
+
+void CentralWidget::RamRead()
+{
+    qCDebug(lcApp) << "Read out RAM:";
+    setStateRead(MemoryRam, 0);
+    setStateWrite(MemoryRam, 0);
+    setStateWrite(MemoryInternal, 0);
+    setStateWrite(MemoryExternal, 0);
+    if (!isConnected()) {
+        reportNoConnection(true);
+        setStateRead(MemoryRam, 2);
+        return;
+    }
+    stopLiveRun();
+    int bytes = 0;
+    for (quint32 i = 0; i < quint32(kTableCount); ++i)
+        bytes += qMax(0, queue(MSG_CALIB_TABLE_GET, &i));
+    for (quint32 i = 0; i < quint32(kTableCount); ++i)
+        bytes += qMax(0, queue(MSG_FLUID_TABLE_GET, &i));
+    bytes += qMax(0, queue(MSG_HW_CONFIG_GET));
+    bytes += qMax(0, queue(MSG_CALIB_CONFIG_GET));
+    qCDebug(lcApp).noquote() << QString::number(bytes) + QStringLiteral(" bytes written");
+    setBusy(true);
+    // Each page enables itself again when its records arrive.
+    m_settings->setEnabled(false);
+    m_calibration->setEnabled(false);
+    m_fluid->setEnabled(false);
+}
+
+void CentralWidget::readTarget()
+{
+    setStateRead(MemoryRam, 0);
+    qCDebug(lcApp) << "Read out";
+    if (!isConnected()) {
+        reportNoConnection(true);
+        setStateRead(MemoryRam, 2);
+        return;
+    }
+    RamRead();
+}
+
+void CentralWidget::internalRead()
+{
+    qCDebug(lcApp) << "Read out INT";
+    setStateRead(MemoryExternal, 0);
+    setStateRead(MemoryInternal, 0);
+    setStateRead(MemoryRam, 0);
+    if (!isConnected()) {
+        reportNoConnection(true);
+        setStateRead(MemoryInternal, 2);
+        return;
+    }
+    queue(MSG_CALIB_FLUID_DATA_FROM_FLASH);
+    RamRead();
+    setBusy(true);
+}
+
+void CentralWidget::externalRead()
+{
+    qCDebug(lcApp) << "Read out EXT";
+    setStateRead(MemoryExternal, 0);
+    setStateRead(MemoryInternal, 0);
+    setStateRead(MemoryRam, 0);
+    if (!isConnected()) {
+        reportNoConnection(true);
+        setStateRead(MemoryExternal, 2);
+        return;
+    }
+    const int bytesWritten = queue(MSG_CALIB_FLUID_DATA_FROM_EEPROM);
+    qCDebug(lcApp) << "bytesWritten" << bytesWritten;
+    RamRead();
+    setBusy(true);
+}
+
+// ---- write sequences ----
+
+void CentralWidget::RamWrite()
+{
+    qCDebug(lcApp) << "Write to RAM:";
+    setStateWrite(MemoryRam, 0);
+    setStateWrite(MemoryInternal, 0);
+    setStateWrite(MemoryExternal, 0);
+    setStateRead(MemoryRam, 0);
+    setStateRead(MemoryInternal, 0);
+    setStateRead(MemoryExternal, 0);
+    if (!isConnected()) {
+        reportNoConnection(true);
+        setStateWrite(MemoryRam, 2);
+        return;
+    }
+    stopLiveRun();
+    int bytes = 0;
+    bytes += qMax(0, queue(MSG_HW_CONFIG_SET, &m_targetSet->hwConfig));
+    bytes += qMax(0, queue(MSG_CALIB_CONFIG_SET, &m_targetSet->calibConfig));
+    for (const auto &table : m_targetSet->calibTables)
+        bytes += qMax(0, queue(MSG_CALIB_TABLE_SET, &table));
+    for (const auto &table : m_targetSet->fluidTables)
+        bytes += qMax(0, queue(MSG_FLUID_TABLE_SET, &table));
+    qCDebug(lcApp).noquote() << QString::number(bytes) + QStringLiteral("Bytes Written");
+    setBusy(false);
+}
+
+void CentralWidget::internalWrite()
+{
+    qCDebug(lcApp) << "Write to INT:";
+    setStateWrite(MemoryInternal, 0);
+    setStateWrite(MemoryExternal, 0);
+    if (!isConnected()) {
+        reportNoConnection(true);
+        setStateWrite(MemoryInternal, 2);
+        return;
+    }
+    emit sig_setState(StoreInternalPending);
+    RamWrite();
+    queueStore(MSG_CALIB_FLUID_DATA_TO_FLASH);
+    setBusy(true);
+}
+
+void CentralWidget::externalWrite()
+{
+    qCDebug(lcApp) << "Write to EXT:";
+    setStateWrite(MemoryExternal, 0);
+    setStateWrite(MemoryInternal, 0);
+    setStateWrite(MemoryRam, 0);
+    if (!isConnected()) {
+        reportNoConnection(true);
+        setStateWrite(MemoryExternal, 2);
+        return;
+    }
+    emit sig_setState(StoreExternalPending);
+    RamWrite();
+    queueStore(MSG_CALIB_FLUID_DATA_TO_EEPROM);
+    setBusy(true);
+}
+
+void CentralWidget::WriteAllToTarget()
+{
+    qCDebug(lcApp) << "Write All :";
+    setStateWrite(MemoryRam, 0);
+    if (!isConnected()) {
+        reportNoConnection(false);
+        setStateWrite(MemoryRam, 2);
+        return;
+    }
+    internalWrite();
+}
+
+void CentralWidget::WriteToPickoff()
+{
+    qCDebug(lcApp) << "Write to Pickoff :";
+    externalWrite();
+}
+
+// ---- lamps, locks, connection ----
+
+bool CentralWidget::setLamp(std::array<QLabel *, 4> &lamps, int id, int state)
+{
+    if (id < MemoryRam || id > MemoryInternal || state < 0 || state > 2)
+        return false;
+    ::setLamp(lamps[id], LampState(state));
+    return true;
+}
+
+void CentralWidget::setStateRead(int ID, int state)
+{
+    setLamp(m_readLamps, ID, state);
+}
+
+void CentralWidget::setStateWrite(int ID, int state)
+{
+    setLamp(m_writeLamps, ID, state);
+}
+
+int CentralWidget::readLampState(int id) const
+{
+    if (id < MemoryRam || id > MemoryInternal)
+        return -1;
+    return m_readLamps[id]->property("lampState").toInt();
+}
+
+int CentralWidget::writeLampState(int id) const
+{
+    if (id < MemoryRam || id > MemoryInternal)
+        return -1;
+    return m_writeLamps[id]->property("lampState").toInt();
+}
+
+void CentralWidget::catchReleaseTabs(bool enable)
+{
+    for (int i = 0; i < m_tabs->count(); ++i)
+        m_tabs->setTabEnabled(i, !enable);
+    for (int i : {ButtonWrite, ButtonReadRam, ButtonWriteExt, ButtonWriteInt, ButtonWriteRam,
+                  ButtonReadExt, ButtonReadInt, ButtonRead})
+        m_buttons[i]->setEnabled(!enable);
+}
+
+void CentralWidget::ConnectionLost()
+{
+    emit m_settings->sig_simulationStoppedOnTarget(qv__pc_link__force_measurement_data_t{});
+    setEnabled(true);
+    // A sequence cut short by the loss would otherwise leave the wait cursor behind.
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void CentralWidget::activateSigForce()
+{
+    // The first live data after a connection shows a forcing still active on the target.
+    QObject::disconnect(m_forceRestore);
+    QObject::disconnect(m_forceRestoreOnce);
+    m_forceRestore = connect(this, &CentralWidget::sig_LiveData, m_settings,
+                             &TabSettings::setForceSettingsFromTarget);
+    m_forceRestoreOnce = connect(this, &CentralWidget::sig_LiveData, this, [this] {
+        QObject::disconnect(m_forceRestore);
+        QObject::disconnect(m_forceRestoreOnce);
+    });
+    // Only live data is asked for: a hardware configuration read here would overwrite fields
+    // the user may have loaded from a project file. Queued after the link has settled the new
+    // connection, because the link empties its queue when it announces one.
+    QTimer::singleShot(0, this, [this] {
+        if (isConnected())
+            queue(MSG_GET_LIVE_DATA);
+    });
+}
+
+// ---- target-set setters ----
+
+void CentralWidget::setMethod(uint32_t methodIN) { m_targetSet->setMethod(methodIN); }
+void CentralWidget::setSelectionActiveFluid(uint32_t activeIndex) { m_targetSet->setSelectionActiveFluid(activeIndex); }
+void CentralWidget::setSelectionActiveCalib(uint32_t activeIndex) { m_targetSet->setSelectionActiveCalib(activeIndex); }
+void CentralWidget::setAlpha(float alphaIN) { m_targetSet->setAlpha(alphaIN); }
+void CentralWidget::setFlowtypeSelection(uint32_t flowTypeIN) { m_targetSet->setFlowtypeSelection(flowTypeIN); }
+void CentralWidget::setTempOffset(float tempOffsetIN) { m_targetSet->setTempOffset(tempOffsetIN); }
+void CentralWidget::setUpdateRate(float updateRateIN) { m_targetSet->setUpdateRate(updateRateIN); }
+void CentralWidget::setMinFreq(float minFreqIN) { m_targetSet->setMinFreq(minFreqIN); }
+void CentralWidget::setMinFlow(float minFlowLimitIN) { m_targetSet->setMinFlow(minFlowLimitIN); }
+void CentralWidget::setCalibSource(uint32_t calibSourceIN) { m_targetSet->setCalibSource(calibSourceIN); }
+
+void CentralWidget::setFlowFreqScaling(float freqmin, float freqmax, float flowmin, float flowmax)
+{
+    m_targetSet->setFlowFreqScaling(freqmin, freqmax, flowmin, flowmax);
+}
+
+void CentralWidget::setFlowVoltScaling(float Voltmin, float Voltmax, float flowmin, float flowmax)
+{
+    m_targetSet->setFlowVoltScaling(Voltmin, Voltmax, flowmin, flowmax);
+}
+
+void CentralWidget::setTempVoltScaling(float voltmin, float voltmax, float tempmin, float tempmax)
+{
+    m_targetSet->setTempVoltScaling(voltmin, voltmax, tempmin, tempmax);
+}
+
+void CentralWidget::setAIVList(qv__pc_link__ain_t_table_entry_t *aivTable, uint32_t nrEntriesIN)
+{
+    if (nrEntriesIN > uint32_t(kAivEntryCount) || !m_targetSet->setAIVList(aivTable, int(nrEntriesIN)))
+        qCWarning(lcApp) << "analog input table refused:" << nrEntriesIN << "entries";
+}
+
+// ---- help, files, report ----
+
+void CentralWidget::openHelpFile()
+{
+    auto *help = new HelpDialog;
+    connect(help, &HelpDialog::finished, help, &QObject::deleteLater);
+    help->show();
+}
+
+void CentralWidget::writeToProjectFile(QString fileName)
+{
+    // The project file format comes with the file tools; until then nothing is written.
+    qCWarning(lcApp) << "writeToProjectFile: project files are not available yet:" << fileName;
+}
+
+void CentralWidget::readFromProjectFile(QString fileName)
+{
+    qCWarning(lcApp) << "readFromProjectFile: project files are not available yet:" << fileName;
+}
+
+void CentralWidget::printPDF()
+{
+    qCWarning(lcApp) << "printPDF: the report is not available yet";
+}

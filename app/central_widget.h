@@ -1,0 +1,144 @@
+#pragma once
+
+#include "link/device_records.h"
+
+#include <QMetaObject>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+
+class MorvikComm;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TabCAN;
+class TabCalibrationData;
+class TabFirmwareUpdate;
+class TabFluidData;
+class TabMasterSettings;
+class TabSettings;
+struct TargetSet;
+
+// The main window's content: the pages, the column of read/write buttons with their lamps,
+// the sequences that move the configuration between target and target set, and the relays
+// between the main window and the pages.
+class CentralWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // Memory ids of the lamps and of the store/load requests.
+    enum Memory { MemoryRam = 1, MemoryExternal = 2, MemoryInternal = 3 };
+    // Sequence states handed to the main window: a store follows the RAM write.
+    enum SequenceState : uint { StoreExternalPending = 1, StoreInternalPending = 2 };
+
+    CentralWidget(TargetSet *targetSet, QWidget *parent, MorvikComm *link);
+    ~CentralWidget() override;
+
+    // Lamp state (0 undefined, 1 green, 2 red) of memory `id`; -1 for an unknown id.
+    int readLampState(int id) const;
+    int writeLampState(int id) const;
+
+    QTabWidget *tabWidget() const { return m_tabs; }
+    TabSettings *settingsPage() const { return m_settings; }
+    TabCalibrationData *calibrationPage() const { return m_calibration; }
+    TabFluidData *fluidPage() const { return m_fluid; }
+    TabCAN *canPage() const { return m_can; }
+    TabFirmwareUpdate *firmwarePage() const { return m_firmware; }
+    TabMasterSettings *masterSettingsPage() const { return m_masterSettings; }
+
+signals:
+    void sig_LiveRunStart();
+    void sig_LiveRunStop();
+    void sig_StartSimulation();
+    void sig_StopSimulation();
+    void sig_simulationStoppedOnTarget(qv__pc_link__force_measurement_data_t forceDataIN);
+    void sig_LiveData(qv__pc_link__live_data_t liveDataIN);
+    void sig_HWConfig(qv__pc_link__hardware_config_t hwConfigIN);
+    void sig_CalibData(qv__pc_link__calib_table_t calibTableIN);
+    void sig_FluidData(qv__pc_link__fluid_table_t fluidTableIN);
+    void sig_Calibconfig(qv__pc_link__calib_config_t calibConfigIN);
+    void sig_fillTargetSetWithFluidData(qv__pc_link__fluid_table_t fluidTable);
+    void sig_fillTargetSetWithCalibData(qv__pc_link__calib_table_t calibTable);
+    void sig_fillTargetSetWithCalibConfig(qv__pc_link__calib_config_t calibConfig);
+    void sig_fillTargetSetWithHwConfig(qv__pc_link__hardware_config_t hwConfig);
+    void sig_FWUpdateResponse(qv__pc_link__result_t *result);
+    void sig_setState(uint state);
+    // A target has connected: restore the simulation panel from the forcing active on it.
+    void sig_SetForceData();
+
+public slots:
+    void readTarget();
+    void WriteAllToTarget();
+    void WriteToPickoff();
+    void internalWrite();
+    void externalWrite();
+    void RamWrite();
+    void internalRead();
+    void externalRead();
+    void RamRead();
+
+    void setStateRead(int ID, int state);
+    void setStateWrite(int ID, int state);
+    void catchReleaseTabs(bool enable);
+    void ConnectionLost();
+    void activateSigForce();
+
+    void setMethod(uint32_t methodIN);
+    void setSelectionActiveFluid(uint32_t activeIndex);
+    void setSelectionActiveCalib(uint32_t activeIndex);
+    void setAlpha(float alphaIN);
+    void setFlowtypeSelection(uint32_t flowTypeIN);
+    void setTempOffset(float tempOffsetIN);
+    void setUpdateRate(float updateRateIN);
+    void setMinFreq(float minFreqIN);
+    void setMinFlow(float minFlowLimitIN);
+    void setFlowFreqScaling(float freqmin, float freqmax, float flowmin, float flowmax);
+    void setFlowVoltScaling(float Voltmin, float Voltmax, float flowmin, float flowmax);
+    void setTempVoltScaling(float voltmin, float voltmax, float tempmin, float tempmax);
+    void setCalibSource(uint32_t calibSourceIN);
+    void setAIVList(qv__pc_link__ain_t_table_entry_t *aivTable, uint32_t nrEntriesIN);
+
+    void writeToProjectFile(QString fileName);
+    void readFromProjectFile(QString fileName);
+    void openHelpFile();
+    void printPDF();
+
+private:
+    enum Button {
+        ButtonRead, ButtonWrite, ButtonWritePickoff, ButtonReadRam, ButtonReadInt, ButtonReadExt,
+        ButtonWriteRam, ButtonWriteInt, ButtonWriteExt, ButtonHelp, ButtonPrint, ButtonCount
+    };
+
+    void createPages();
+    void createButtons();
+    void buildLayout();
+    void wireButtons();
+    void wirePages();
+    void wireSettingsPage();
+
+    bool isConnected() const;
+    void reportNoConnection(bool withDebugLine);
+    void stopLiveRun();
+    int queue(quint32 id, const void *body = nullptr);
+    void queueStore(quint32 id);
+    void setBusy(bool waitCursor);
+    // Stores a lamp look; false for an unknown memory id or state.
+    bool setLamp(std::array<QLabel *, 4> &lamps, int id, int state);
+
+    MorvikComm *m_link = nullptr;
+    TargetSet *m_targetSet = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    TabSettings *m_settings = nullptr;
+    TabCalibrationData *m_calibration = nullptr;
+    TabFluidData *m_fluid = nullptr;
+    TabCAN *m_can = nullptr;
+    TabFirmwareUpdate *m_firmware = nullptr;
+    TabMasterSettings *m_masterSettings = nullptr;
+    std::array<QPushButton *, ButtonCount> m_buttons{};
+    // Indexed by memory id 1..3; slot 0 unused.
+    std::array<QLabel *, 4> m_readLamps{};
+    std::array<QLabel *, 4> m_writeLamps{};
+    QMetaObject::Connection m_forceRestore;
+    QMetaObject::Connection m_forceRestoreOnce;
+};

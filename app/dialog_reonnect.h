@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QDialog>
+
+class QDialogButtonBox;
+class QLabel;
+
+// Offers to read out a target that has just been detected; reused for every detection.
+class DialogReonnect : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit DialogReonnect(QWidget *parent = nullptr);
+
+    QDialogButtonBox *buttonBox() const { return m_buttonBox; }
+
+signals:
+    void sig_forceRead();
+
+private:
+    QLabel *m_label = nullptr;
+    QDialogButtonBox *m_buttonBox = nullptr;
+};

@@ -1,0 +1,52 @@
+#include "app/launch_options.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+void describe(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Pelmar+ service tool for the flow-meter signal converter.\n"
+        "Ports are also taken from PELMAR_PORTS (colon-separated)."));
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption({QStringLiteral("port"), QStringLiteral("Probe the serial port PATH first (repeatable)."),
+                      QStringLiteral("PATH")});
+    parser.addOption({QStringLiteral("simulate"),
+                      QStringLiteral("Start the simulated target pelmar-sim and connect to it.")});
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")});
+}
+
+} // namespace
+
+LaunchOptions LaunchOptions::parse(const QStringList &arguments)
+{
+    LaunchOptions options;
+    QCommandLineParser parser;
+    describe(parser);
+    if (!parser.parse(arguments)) {
+        options.error = parser.errorText();
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        options.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return options;
+    }
+    options.showHelp = parser.isSet(QStringLiteral("help"));
+    options.simulate = parser.isSet(QStringLiteral("simulate"));
+    options.ports = parser.values(QStringLiteral("port"));
+    for (const QString &port : options.ports) {
+        if (port.trimmed().isEmpty()) {
+            options.error = QStringLiteral("--port needs a device path, for example --port /dev/ttyACM0.");
+            return options;
+        }
+    }
+    return options;
+}
+
+QString LaunchOptions::helpText()
+{
+    QCommandLineParser parser;
+    describe(parser);
+    return QStringLiteral("Usage: pelmar [--port PATH]... [--simulate]\n\n") + parser.helpText().section(QLatin1Char('\n'), 1);
+}

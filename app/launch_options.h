@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the command line asks of the tool.
+struct LaunchOptions {
+    QStringList ports;      // --port PATH, repeatable: probed first and always
+    bool simulate = false;  // --simulate: start pelmar-sim beside the executable
+    bool showHelp = false;  // --help
+    QString error;          // not empty when the command line is unusable
+
+    // `arguments` as QCoreApplication::arguments() gives them, program name first.
+    static LaunchOptions parse(const QStringList &arguments);
+    static QString helpText();
+};
