@@ -1,0 +1,116 @@
+#include "sim/sim_configuration.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// F/V points of a factory calibration run, ascending, spanning low to high Reynolds numbers.
+constexpr float kCalibFv[] = {1.0f, 1.5f, 2.2f, 3.3f, 5.0f, 7.5f, 11.0f, 16.0f, 24.0f, 35.0f, 50.0f, 70.0f};
+constexpr int kCalibPoints = int(sizeof(kCalibFv) / sizeof(kCalibFv[0]));
+
+struct CurveShape {
+    float plateauK;        // pulses per litre at high F/V
+    float lowFvDrop;       // how far the K-factor falls towards laminar flow
+    float lowFvScale;      // F/V at which the fall has mostly recovered
+    float slope;           // residual slope at high F/V
+    float viscosityOfRun;  // calibration fluid viscosity, mm2/s
+};
+
+void fillCurve(qv__pc_link__calib_table_t &table, const CurveShape &shape, const char *serial,
+               const char *model, const char *job, const char *date, const char *name, float temperature)
+{
+    table.tableState = 2;
+    table.pointCount = quint32(kCalibPoints);
+    table.averageTemperature = temperature;
+    setTextField(table.serialNumber, serial);
+    setTextField(table.modelNumber, model);
+    setTextField(table.jobNumber, job);
+    setTextField(table.calibrationDate, date);
+    setTextField(table.calibrationName, name);
+    for (int i = 0; i < kCalibPoints; ++i) {
+        const float fv = kCalibFv[i];
+        auto &point = table.points[i];
+        point.fv = fv;
+        point.frequency = std::round(fv * shape.viscosityOfRun * 10.0f) / 10.0f;
+        const float k = shape.plateauK - shape.lowFvDrop * std::exp(-fv / shape.lowFvScale) + shape.slope * fv;
+        point.kFactor = std::round(k * 1000.0f) / 1000.0f;
+    }
+}
+
+void fillFluid(qv__pc_link__fluid_table_t &table, const char *name,
+               std::initializer_list<qv__pc_link__fluid_point_t> viscosity,
+               std::initializer_list<qv__pc_link__fluid_point_t> density)
+{
+    table.tableState = 1;
+    setTextField(table.fluidName, name);
+    table.viscosityCount = quint32(viscosity.size());
+    table.densityCount = quint32(density.size());
+    std::copy(viscosity.begin(), viscosity.end(), table.viscosityPoints);
+    std::copy(density.begin(), density.end(), table.densityPoints);
+}
+
+} // namespace
+
+SimConfiguration freshSimConfiguration()
+{
+    SimConfiguration c;
+    std::memset(static_cast<void *>(&c), 0, sizeof(c));
+
+    auto &cc = c.calibConfig;
+    cc.method = 3; // UVC, linear interpolation
+    cc.activeFluidIndex = 0;
+    cc.activeCalibIndex = 0;
+    cc.flowType = 1;
+    cc.temperatureInput = 2; // PT100
+    cc.updateRate = 200;
+    cc.averageFreqPeriods = 24;
+    cc.minFrequency = 2.0f;
+    cc.cutOffFlow = 0.5f;
+    cc.displaySettings = 0x1 | (0x0 << 4) | (0x2 << 8) | (0x5 << 12); // l/min, 3 digits, 500 ms
+    cc.analogFlowMin = 0.0f;
+    cc.analogFlowMax = 300.0f;
+    cc.analogFlowOutMin = 4.0f; // current output: function bit 0x40 is set
+    cc.analogFlowOutMax = 20.0f;
+    cc.freqOutFlowMin = 0.0f;
+    cc.freqOutFlowMax = 300.0f;
+    cc.freqOutFreqMin = 0.0f;
+    cc.freqOutFreqMax = 1000.0f;
+    cc.temperatureUnit = 0;
+    cc.analogTempMin = -20.0f;
+    cc.analogTempMax = 120.0f;
+    cc.analogTempOutMin = 4.0f;
+    cc.analogTempOutMax = 20.0f;
+    cc.canEnable = 1;
+    cc.canSettings = 0x100; // identifier 0x100, 500 kBd
+
+    auto &hw = c.hwConfig;
+    hw.calibSource = 2; // internal memory
+    hw.crystalFactorPt100 = 1.0f;
+    hw.crystalFactorAnalogTemp = 1.0f;
+    hw.aivCount = 3;
+    hw.aivTable[0] = {0.0f, -50.0f};
+    hw.aivTable[1] = {5.0f, 50.0f};
+    hw.aivTable[2] = {10.0f, 150.0f};
+    hw.flowDacGain = hw.tempDacGain = 0.2325017f;
+    hw.flowDacOffset = hw.tempDacOffset = -0.24725997f;
+    hw.flowDacReserve = hw.tempDacReserve = 1;
+    hw.masterCode = 0x7F;
+
+    for (int i = 0; i < kTableSlotCount; ++i) {
+        c.calibTables[i].curveIndex = quint32(i);
+        c.fluidTables[i].fluidIndex = quint32(i);
+    }
+    fillCurve(c.calibTables[0], {152.0f, 9.0f, 4.0f, -0.03f, 32.0f}, "SN 24-0815", "PT-25 HV", "J-2024-117",
+              "2024-03-14", "HLP 32 at 20 C", 20.0f);
+    fillCurve(c.calibTables[1], {118.0f, 7.0f, 2.5f, 0.02f, 20.0f}, "SN 23-4711", "PT-40 HV", "J-2023-342",
+              "2023-11-02", "Light oil at 25 C", 25.0f);
+
+    fillFluid(c.fluidTables[0], "Hydraulic oil HLP 32",
+              {{10, 62.0f}, {20, 45.0f}, {30, 33.5f}, {40, 26.0f}, {50, 20.5f}, {60, 16.6f}},
+              {{0, 0.870f}, {20, 0.857f}, {40, 0.844f}, {60, 0.831f}, {80, 0.818f}});
+    fillFluid(c.fluidTables[1], "Light oil",
+              {{10, 38.0f}, {25, 24.0f}, {40, 16.5f}, {60, 10.8f}},
+              {{15, 0.852f}, {50, 0.828f}});
+    return c;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "link/device_records.h"
+
+// One whole configuration as the converter keeps it in each of its memories (RAM, internal flash,
+// external EEPROM). Copied whole between memories, so it stays a plain record.
+struct SimConfiguration {
+    qv__pc_link__calib_config_t calibConfig;
+    qv__pc_link__hardware_config_t hwConfig;
+    qv__pc_link__calib_table_t calibTables[kTableSlotCount];
+    qv__pc_link__fluid_table_t fluidTables[kTableSlotCount];
+};
+
+static_assert(std::is_trivially_copyable_v<SimConfiguration>);
+static_assert(sizeof(SimConfiguration) == 108 + 136 + 5 * 944 + 5 * 624, "no padding between records");
+
+// A plausible configured converter, as it leaves the factory: every function enabled, UVC, two
+// calibration curves and two fluids, default DAC adjustment, crystal factors 1.0.
+SimConfiguration freshSimConfiguration();

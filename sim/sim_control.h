@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class SimTarget;
+
+// The simulator's text commands, one per line, for its control channel; command-line options are the
+// same words with "--" in front. Each command answers one line.
+namespace SimControl {
+
+struct Reply {
+    bool ok = false;
+    QString text; // "ok ..." or "error: ..."
+};
+
+Reply execute(SimTarget &target, const QString &line, qint64 nowMs);
+// The commands with their arguments, one per line.
+QString helpText();
+// Names of the commands that take one argument (and so the command-line options that do).
+QStringList commandsWithArgument();
+
+} // namespace SimControl

@@ -1,0 +1,210 @@
+// pelmar-sim: the simulated converter on a pseudo-terminal.
+#include "sim/control_channel.h"
+#include "sim/pty_front_end.h"
+#include "sim/sim_control.h"
+#include "sim/sim_state_file.h"
+#include "sim/sim_target.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcSim, "pelmar.sim")
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+}
+
+bool installSignalHandlers()
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+}
+
+void printLine(FILE *stream, const QString &line)
+{
+    std::fputs(line.toLocal8Bit().constData(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+int usageError(const QString &message)
+{
+    printLine(stderr, QStringLiteral("pelmar-sim: %1").arg(message));
+    printLine(stderr, QStringLiteral("Try 'pelmar-sim --help'."));
+    return 2;
+}
+
+// The symlink of --link, removed at exit only while it still points at our device.
+struct DeviceLink {
+    QString path;
+    QString target;
+    ~DeviceLink()
+    {
+        if (!path.isEmpty() && QFileInfo(path).isSymLink() && QFile::symLinkTarget(path) == target)
+            QFile::remove(path);
+    }
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("pelmar-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated Pelmar converter on a pseudo-terminal. Prints the device path as its first line and serves "
+        "until SIGINT or SIGTERM. Commands on standard input (or the --control FIFO), one per line:\n")
+        + SimControl::helpText());
+    parser.addHelpOption();
+    const QCommandLineOption stateOption(QStringLiteral("state"),
+        QStringLiteral("Keep flash and EEPROM in FILE across runs."), QStringLiteral("FILE"));
+    const QCommandLineOption linkOption(QStringLiteral("link"),
+        QStringLiteral("Place a symlink to the device at PATH (removed at exit)."), QStringLiteral("PATH"));
+    const QCommandLineOption controlOption(QStringLiteral("control"),
+        QStringLiteral("Also read commands from the FIFO at PATH (created if missing)."), QStringLiteral("PATH"));
+    const QCommandLineOption verboseOption(QStringLiteral("verbose"),
+        QStringLiteral("One line per request and response on standard error."));
+    parser.addOptions({stateOption, linkOption, controlOption, verboseOption});
+    const QStringList commandOptions = SimControl::commandsWithArgument();
+    for (const QString &name : commandOptions) {
+        const QString value = name == QLatin1String("fail") ? QStringLiteral("ID[:RESULT]")
+                            : name == QLatin1String("firmware") ? QStringLiteral("TEXT") : QStringLiteral("VALUE");
+        parser.addOption(QCommandLineOption(name, QStringLiteral("As the command \"%1\".").arg(name), value));
+    }
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+
+    SimTarget target;
+    const QString statePath = parser.value(stateOption);
+    if (!statePath.isEmpty()) {
+        QString error;
+        SimNonVolatile state;
+        if (QFileInfo::exists(statePath)) {
+            if (!SimStateFile::load(statePath, state, error))
+                return usageError(error);
+            target.flash() = state.flash;
+            target.eeprom() = state.eeprom;
+            if (!state.firmwareText.isEmpty())
+                target.identity().firmwareText = state.firmwareText;
+            target.boot();
+        }
+    }
+
+    // Options in the order given, each as its command.
+    for (const QString &name : parser.optionNames()) {
+        if (!commandOptions.contains(name))
+            continue;
+        for (QString value : parser.values(name)) {
+            if (name == QLatin1String("fail"))
+                value.replace(QLatin1Char(':'), QLatin1Char(' '));
+            const SimControl::Reply reply = SimControl::execute(target, name + QLatin1Char(' ') + value, 0);
+            if (!reply.ok)
+                return usageError(QStringLiteral("--%1: %2").arg(name, reply.text.mid(7)));
+        }
+    }
+
+    auto saveState = [&target, statePath] {
+        if (statePath.isEmpty())
+            return;
+        QString error;
+        if (!SimStateFile::save(statePath, {target.flash(), target.eeprom(), target.identity().firmwareText}, error))
+            qCWarning(lcSim).noquote() << error;
+    };
+    if (!statePath.isEmpty()) {
+        QString error;
+        if (!SimStateFile::save(statePath, {target.flash(), target.eeprom(), target.identity().firmwareText}, error))
+            return usageError(error);
+    }
+    target.setNonVolatileChanged(saveState);
+
+    if (!installSignalHandlers()) {
+        printLine(stderr, QStringLiteral("pelmar-sim: cannot install signal handlers"));
+        return 1;
+    }
+    PtyFrontEnd frontEnd(target);
+    QString error;
+    if (!frontEnd.open(error)) {
+        printLine(stderr, QStringLiteral("pelmar-sim: %1").arg(error));
+        return 1;
+    }
+    if (parser.isSet(verboseOption)) {
+        target.setTrace([&frontEnd](const QString &line) {
+            printLine(stderr, QStringLiteral("%1 ms %2").arg(frontEnd.nowMs(), 8).arg(line));
+        });
+    }
+
+    DeviceLink deviceLink;
+    if (parser.isSet(linkOption)) {
+        const QString linkPath = parser.value(linkOption);
+        const QFileInfo existing(linkPath);
+        if (existing.isSymLink())
+            QFile::remove(linkPath); // left behind by a run that was killed
+        else if (existing.exists())
+            return usageError(QStringLiteral("--link: %1 exists and is not a symlink").arg(linkPath));
+        if (!QFile::link(frontEnd.devicePath(), linkPath)) {
+            printLine(stderr, QStringLiteral("pelmar-sim: cannot create symlink %1").arg(linkPath));
+            return 1;
+        }
+        deviceLink = {linkPath, frontEnd.devicePath()};
+    }
+
+    auto runCommand = [&target, &frontEnd](const QString &line) {
+        printLine(stdout, SimControl::execute(target, line, frontEnd.nowMs()).text);
+        frontEnd.reschedule();
+    };
+    ControlChannel stdinChannel(STDIN_FILENO, runCommand);
+    QString fifoPath;
+    bool fifoCreated = false;
+    std::unique_ptr<ControlChannel> fifoChannel;
+    if (parser.isSet(controlOption)) {
+        fifoPath = parser.value(controlOption);
+        const int fd = ControlChannel::openFifo(fifoPath, fifoCreated, error);
+        if (fd < 0) {
+            printLine(stderr, QStringLiteral("pelmar-sim: --control: %1").arg(error));
+            return 1;
+        }
+        fifoChannel = std::make_unique<ControlChannel>(fd, runCommand);
+        fifoChannel->setCloseOnDestruction(true);
+    }
+
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+
+    // The first line tells whoever started us where the device is.
+    printLine(stdout, frontEnd.devicePath());
+    const int rc = app.exec();
+    if (fifoCreated)
+        QFile::remove(fifoPath);
+    return rc;
+}
