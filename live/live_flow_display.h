@@ -5,7 +5,7 @@
 
 // The live run's volume-flow row: the target reports l/min (or kg/min); the low byte of the
 // calibration configuration's display-settings word selects volume (bits 4..7) and time
-// (bits 0..3) for showing it. Arithmetic is single precision on the reported float.
+// (bits 0..3) for showing it, with the display factors of the shared flow units.
 struct LiveFlowReading {
     float value = 0;
     QString unit; // e.g. " gal/min"; empty parts are left out
