@@ -5,11 +5,13 @@
 #include "link/message_catalogue.h"
 #include "link/port_discovery.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QMutexLocker>
 
 #include <algorithm>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace {
 
@@ -179,15 +181,14 @@ bool LinkController::openNextCandidate()
 void LinkController::reportOpenFailure(const QString &path, QSerialPort::SerialPortError error)
 {
     qCDebug(lcLink) << "cannot open" << path << error;
-    if (error != QSerialPort::PermissionError || m_reportedPorts.contains(path))
+    if (m_reportedPorts.contains(path))
+        return;
+    const QByteArray native = QFile::encodeName(path);
+    const bool accessible = ::access(native.constData(), R_OK | W_OK) == 0;
+    const QString text = portOpenFailureText(path, error, accessible);
+    if (text.isEmpty())
         return;
     m_reportedPorts.insert(path);
-    const QFileInfo info(path);
-    // Qt also reports a port locked by another program as a permission error.
-    const QString text = info.isReadable() && info.isWritable()
-        ? tr("Cannot open %1: it is in use by another program.").arg(path)
-        : tr("Cannot open %1: permission denied. Add your user to the dialout group "
-             "(sudo usermod -aG dialout $USER) and log in again.").arg(path);
     qCWarning(lcLink).noquote() << text;
     emit sig_PortMessage(text);
 }

@@ -1,5 +1,6 @@
 #include "link/port_discovery.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSerialPortInfo>
 #include <QSet>
@@ -43,4 +44,18 @@ QStringList discoverPorts(const QStringList &extraPorts)
     for (const QSerialPortInfo &info : infos)
         systemPorts.append({info.portName(), info.systemLocation()});
     return candidatePorts(extraPorts, qEnvironmentVariable(kPortsEnvironmentVariable), systemPorts);
+}
+
+QString portOpenFailureText(const QString &path, QSerialPort::SerialPortError error, bool accessible)
+{
+    if (error != QSerialPort::PermissionError)
+        return {};
+    // Qt also reports a port locked by another program as a permission error.
+    if (accessible)
+        return QCoreApplication::translate("PortDiscovery", "Cannot open %1: it is in use by another program.")
+            .arg(path);
+    return QCoreApplication::translate("PortDiscovery",
+                                       "Cannot open %1: permission denied. Add your user to the dialout group "
+                                       "(sudo usermod -aG dialout $USER) and log in again.")
+        .arg(path);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 
@@ -26,3 +27,8 @@ QStringList candidatePorts(const QStringList &extraPorts, const QString &environ
 
 // candidatePorts() with PELMAR_PORTS and the system's enumeration.
 QStringList discoverPorts(const QStringList &extraPorts);
+
+// The status-bar text for a port that would not open, with its remedy; empty for failures that are
+// no business of the user (a port that vanished, a device that is no serial port).
+// `accessible`: the user may read and write the device file.
+QString portOpenFailureText(const QString &path, QSerialPort::SerialPortError error, bool accessible);

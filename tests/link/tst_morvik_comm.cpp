@@ -1,0 +1,430 @@
+#include "fake_target.h"
+
+#include "link/link_controller.h"
+#include "link/message_catalogue.h"
+#include "link/morvik_comm.h"
+#include "link/port_discovery.h"
+
+#include <QSerialPort>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kConnectWithinMs = 1000;
+
+// Every response the link delivered, with a copy of its body.
+struct Delivered {
+    quint32 id = 0;
+    QByteArray body;
+};
+
+class Recorder : public QObject
+{
+public:
+    template<typename Link>
+    explicit Recorder(Link *link)
+    {
+        connect(link, &Link::sig_DataReceived, this, [this](unsigned int id, unsigned char *body) {
+            delivered.append({id, QByteArray(reinterpret_cast<const char *>(body), qMax(bodyLength(id), 0))});
+        });
+        connect(link, &Link::sig_ConnectionChanged, this, [this](int state) {
+            connection.append(state);
+            connectionAtMs.append(clock.elapsed());
+        });
+        connect(link, &Link::sig_PortMessage, this, [this](const QString &text) { messages.append(text); });
+        clock.start();
+    }
+    int countOf(quint32 id) const
+    {
+        return int(std::count_if(delivered.begin(), delivered.end(), [id](const Delivered &d) { return d.id == id; }));
+    }
+
+    QVector<Delivered> delivered;
+    QVector<int> connection;
+    QVector<qint64> connectionAtMs;
+    QStringList messages;
+    QElapsedTimer clock;
+};
+
+// A clock that tests can push forward, so 30 s time-outs pass without waiting 30 s.
+struct ShiftedClock {
+    QElapsedTimer real;
+    qint64 offsetMs = 0;
+    ShiftedClock() { real.start(); }
+    qint64 now() const { return real.elapsed() + offsetMs; }
+};
+
+} // namespace
+
+class TestMorvikComm : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void connectsWithinASecond();
+    void keepAliveWhileIdle();
+    void responsesArriveIntact_data();
+    void responsesArriveIntact();
+    void resendsAfterBadAnswer_data();
+    void resendsAfterBadAnswer();
+    void responseWithOtherIdCompletesRequest();
+    void lossAfterSilenceAndReconnect();
+    void unpluggedDeviceIsLostAtOnce();
+    void requestsQueuedWhileDisconnectedAreDropped();
+    void memoryCopyTimeoutReportsResult21_data();
+    void memoryCopyTimeoutReportsResult21();
+    void refusesUnassignedIds_data();
+    void refusesUnassignedIds();
+    void refusesWhenQueueFull();
+    void probingSilentPortDoesNotStallEventLoop();
+    void portInUseIsReportedOnce();
+    void morvikCommRelaysTheLink();
+
+private:
+    void startLink(const QStringList &ports = {});
+    bool waitConnected(int timeoutMs = 3000);
+
+    std::unique_ptr<FakeTarget> m_target;
+    std::unique_ptr<LinkController> m_link;
+    std::unique_ptr<Recorder> m_rec;
+};
+
+void TestMorvikComm::initTestCase()
+{
+    // Only the ports each test names are probed first; the machine's own USB ports come after.
+    qunsetenv(kPortsEnvironmentVariable);
+}
+
+void TestMorvikComm::init()
+{
+    m_target = std::make_unique<FakeTarget>();
+    if (!m_target->isOpen())
+        QSKIP("no pseudo-terminal available");
+}
+
+void TestMorvikComm::cleanup()
+{
+    m_rec.reset();
+    m_link.reset();
+    m_target.reset();
+}
+
+void TestMorvikComm::startLink(const QStringList &ports)
+{
+    m_link = std::make_unique<LinkController>(nullptr, ports.isEmpty() ? QStringList{m_target->portPath()} : ports);
+    m_rec = std::make_unique<Recorder>(m_link.get());
+}
+
+bool TestMorvikComm::waitConnected(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return m_link->connected() == 1; }, timeoutMs);
+}
+
+void TestMorvikComm::connectsWithinASecond()
+{
+    startLink();
+    QVERIFY(waitConnected());
+    QCOMPARE(m_rec->connection, QVector<int>{1});
+    QVERIFY2(m_rec->connectionAtMs.first() < kConnectWithinMs,
+             qPrintable(QString("connected after %1 ms").arg(m_rec->connectionAtMs.first())));
+    QCOMPARE(m_link->portName(), m_target->portPath());
+    QVERIFY(m_target->countOf(MSG_GET_ID) >= 1);
+}
+
+void TestMorvikComm::keepAliveWhileIdle()
+{
+    startLink();
+    QVERIFY(waitConnected());
+    const qint64 from = m_target->nowMs();
+    QTest::qWait(2700);
+    QVector<qint64> times;
+    for (qint64 t : m_target->timesOf(MSG_GET_ID)) {
+        if (t > from)
+            times.append(t);
+    }
+    QVERIFY2(times.size() >= 4, qPrintable(QString("%1 keep-alives in 2.7 s").arg(times.size())));
+    for (int i = 1; i < times.size(); ++i) {
+        const qint64 gap = times[i] - times[i - 1];
+        QVERIFY2(gap >= 480 && gap <= 800, qPrintable(QString("keep-alive gap %1 ms").arg(gap)));
+    }
+    QCOMPARE(m_rec->connection, QVector<int>{1});
+    QVERIFY(m_rec->countOf(responseId(MSG_GET_ID)) >= 4);
+}
+
+void TestMorvikComm::responsesArriveIntact_data()
+{
+    QTest::addColumn<quint32>("request");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("live data, no body") << quint32(MSG_GET_LIVE_DATA) << QByteArray();
+    QTest::newRow("calibration table 3, largest response") << quint32(MSG_CALIB_TABLE_GET)
+                                                           << QByteArray::fromHex("03000000");
+    QTest::newRow("fluid table write, largest markers") << quint32(MSG_FLUID_TABLE_SET) << QByteArray(624, '*');
+    QTest::newRow("calibration configuration") << quint32(MSG_CALIB_CONFIG_GET) << QByteArray();
+}
+
+void TestMorvikComm::responsesArriveIntact()
+{
+    QFETCH(quint32, request);
+    QFETCH(QByteArray, body);
+    startLink();
+    QVERIFY(waitConnected());
+    QCOMPARE(m_link->queueRequest(request, body.isEmpty() ? nullptr : body.constData()), body.size());
+    const quint32 expected = responseId(request);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(expected), 1, 2000);
+    for (const Delivered &d : qAsConst(m_rec->delivered)) {
+        if (d.id == expected)
+            QCOMPARE(d.body, FakeTarget::bodyFor(expected));
+    }
+    QCOMPARE(m_target->countOf(request), 1);
+}
+
+void TestMorvikComm::resendsAfterBadAnswer_data()
+{
+    QTest::addColumn<bool>("corrupt");
+    QTest::addColumn<int>("minGapMs");
+    QTest::addColumn<int>("maxGapMs");
+    // A checksum error is answered by sending again at the next tick; a lost answer waits for the 200 ms time-out.
+    QTest::newRow("corrupted answer") << true << 0 << 180;
+    QTest::newRow("dropped answer") << false << 200 << 600;
+}
+
+void TestMorvikComm::resendsAfterBadAnswer()
+{
+    QFETCH(bool, corrupt);
+    QFETCH(int, minGapMs);
+    QFETCH(int, maxGapMs);
+    startLink();
+    QVERIFY(waitConnected());
+    (corrupt ? m_target->corruptNext : m_target->dropNext)[MSG_CALIB_CONFIG_GET] = 1;
+    QCOMPARE(m_link->queueRequest(MSG_CALIB_CONFIG_GET, nullptr), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1, 2000);
+    const QVector<qint64> sent = m_target->timesOf(MSG_CALIB_CONFIG_GET);
+    QCOMPARE(sent.size(), 2);
+    const qint64 gap = sent[1] - sent[0];
+    QVERIFY2(gap >= minGapMs && gap <= maxGapMs, qPrintable(QString("resent after %1 ms").arg(gap)));
+    QTest::qWait(300);
+    QCOMPARE(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1);
+    QCOMPARE(m_rec->connection, QVector<int>{1});
+}
+
+void TestMorvikComm::responseWithOtherIdCompletesRequest()
+{
+    startLink();
+    QVERIFY(waitConnected());
+    m_target->answerWithId[MSG_HW_CONFIG_GET] = responseId(MSG_CALIB_CONFIG_GET);
+    QCOMPARE(m_link->queueRequest(MSG_HW_CONFIG_GET, nullptr), 0);
+    QCOMPARE(m_link->queueRequest(MSG_CALIB_FLUID_DATA_FROM_FLASH, nullptr), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_FLUID_DATA_FROM_FLASH)), 1, 2000);
+    QCOMPARE(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1);
+    QCOMPARE(m_rec->countOf(responseId(MSG_HW_CONFIG_GET)), 0);
+    QTest::qWait(400);
+    QCOMPARE(m_target->countOf(MSG_HW_CONFIG_GET), 1);
+}
+
+void TestMorvikComm::lossAfterSilenceAndReconnect()
+{
+    startLink();
+    QVERIFY(waitConnected());
+    QTest::qWait(200);
+    m_target->silent = true;
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->connected(), 0, 6000);
+    // Measured on the target's clock: from its last answer to the loss reported here.
+    const qint64 lostAtTargetMs = m_target->nowMs();
+    const qint64 silenceMs = lostAtTargetMs - m_target->lastAnswerMs;
+    QVERIFY2(silenceMs >= 2950 && silenceMs <= 3600, qPrintable(QString("lost after %1 ms").arg(silenceMs)));
+    QCOMPARE(m_rec->connection, (QVector<int>{1, 0}));
+    // Until then the unanswered keep-alive went out again after each 200 ms time-out.
+    int resends = 0;
+    for (qint64 t : m_target->timesOf(MSG_GET_ID)) {
+        if (t > m_target->lastAnswerMs && t < lostAtTargetMs)
+            ++resends;
+    }
+    QVERIFY2(resends >= 8 && resends <= 16, qPrintable(QString("%1 resends").arg(resends)));
+
+    m_target->silent = false;
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->connected(), 1, 3000);
+    QCOMPARE(m_rec->connection, (QVector<int>{1, 0, 1}));
+}
+
+void TestMorvikComm::unpluggedDeviceIsLostAtOnce()
+{
+    startLink();
+    QVERIFY(waitConnected());
+    QElapsedTimer since;
+    since.start();
+    m_target->unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->connected(), 0, 5000);
+    QVERIFY2(since.elapsed() < 1000, qPrintable(QString("lost after %1 ms").arg(since.elapsed())));
+    QCOMPARE(m_rec->connection, (QVector<int>{1, 0}));
+    QCOMPARE(m_link->portName(), QString());
+}
+
+void TestMorvikComm::requestsQueuedWhileDisconnectedAreDropped()
+{
+    m_target->silent = true;
+    startLink();
+    QTRY_VERIFY_WITH_TIMEOUT(m_target->countOf(MSG_GET_ID) >= 1, 2000); // probed, not answered
+    QCOMPARE(m_link->connected(), 0);
+    const QByteArray index = QByteArray::fromHex("02000000");
+    QCOMPARE(m_link->queueRequest(MSG_HW_CONFIG_GET, nullptr), 0);
+    QCOMPARE(m_link->queueRequest(MSG_CALIB_TABLE_GET, index.constData()), 4);
+    QCOMPARE(m_link->queueRequest(MSG_CALIB_CONFIG_GET, nullptr), 0);
+    m_target->silent = false;
+    QVERIFY(waitConnected());
+    QTest::qWait(1200);
+    for (const FakeTarget::Request &r : qAsConst(m_target->requests))
+        QCOMPARE(r.id, quint32(MSG_GET_ID));
+    QVERIFY(m_rec->countOf(responseId(MSG_GET_ID)) >= 1); // the link did talk after connecting
+    // The link works on normally afterwards.
+    QCOMPARE(m_link->queueRequest(MSG_CALIB_CONFIG_GET, nullptr), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1, 2000);
+}
+
+void TestMorvikComm::memoryCopyTimeoutReportsResult21_data()
+{
+    QTest::addColumn<quint32>("request");
+    QTest::newRow("to external memory") << quint32(MSG_CALIB_FLUID_DATA_TO_EEPROM);
+    QTest::newRow("from external memory") << quint32(MSG_CALIB_FLUID_DATA_FROM_EEPROM);
+}
+
+void TestMorvikComm::memoryCopyTimeoutReportsResult21()
+{
+    QFETCH(quint32, request);
+    ShiftedClock clock;
+    startLink();
+    m_link->setClock([&clock] { return clock.now(); });
+    QVERIFY(waitConnected());
+    m_target->neverAnswer.insert(request);
+    QCOMPARE(m_link->queueRequest(request, nullptr), 0);
+    QCOMPARE(m_link->queueRequest(MSG_CALIB_CONFIG_GET, nullptr), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_target->countOf(request), 1, 2000);
+    // Well past the 200 ms of ordinary requests: neither resent nor given up.
+    QTest::qWait(600);
+    QCOMPARE(m_target->countOf(request), 1);
+    QCOMPARE(m_rec->countOf(responseId(request)), 0);
+
+    clock.offsetMs += 30000;
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(request)), 1, 2000);
+    for (const Delivered &d : qAsConst(m_rec->delivered)) {
+        if (d.id == responseId(request))
+            QCOMPARE(d.body, QByteArray::fromHex("15000000"));
+    }
+    // The next request goes out and the connection stays up.
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1, 2000);
+    QCOMPARE(m_target->countOf(request), 1);
+    QCOMPARE(m_rec->connection, QVector<int>{1});
+    QCOMPARE(m_link->connected(), 1);
+}
+
+void TestMorvikComm::refusesUnassignedIds_data()
+{
+    QTest::addColumn<quint32>("id");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("0") << 0u << -1;
+    QTest::newRow("6 unassigned") << 6u << -1;
+    QTest::newRow("7 unassigned") << 7u << -1;
+    QTest::newRow("20 beyond the requests") << 20u << -1;
+    QTest::newRow("0x81 a response") << 0x81u << -1;
+    QTest::newRow("148 beyond the catalogue") << 148u << -1;
+    QTest::newRow("3 no body") << 3u << 0;
+    QTest::newRow("8 table index") << 8u << 4;
+    QTest::newRow("9 calibration table") << 9u << 944;
+    QTest::newRow("18 firmware page") << 18u << 516;
+}
+
+void TestMorvikComm::refusesUnassignedIds()
+{
+    QFETCH(quint32, id);
+    QFETCH(int, expected);
+    startLink();
+    const QByteArray body(1024, '\x5a');
+    QCOMPARE(m_link->queueRequest(id, body.constData()), expected);
+}
+
+void TestMorvikComm::refusesWhenQueueFull()
+{
+    m_target->silent = true; // nothing is sent while searching, so the queue only fills
+    startLink();
+    const QByteArray body(944, '\x11');
+    for (int i = 0; i < LinkController::kQueueSlots; ++i)
+        QCOMPARE(m_link->queueRequest(MSG_CALIB_TABLE_SET, body.constData()), 944);
+    QCOMPARE(m_link->queueRequest(MSG_GET_ID, nullptr), -1);
+    QCOMPARE(m_link->queueRequest(MSG_CALIB_TABLE_SET, body.constData()), -1);
+
+    // Connecting empties the queue, so it takes requests again.
+    m_target->silent = false;
+    QVERIFY(waitConnected());
+    QCOMPARE(m_link->queueRequest(MSG_CALIB_CONFIG_GET, nullptr), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1, 2000);
+    QCOMPARE(m_target->countOf(MSG_CALIB_TABLE_SET), 0);
+}
+
+void TestMorvikComm::probingSilentPortDoesNotStallEventLoop()
+{
+    m_target->silent = true;
+    startLink({QStringLiteral("/dev/pelmar-no-such-port"), m_target->portPath()});
+    QElapsedTimer between;
+    qint64 worstMs = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, this, [&] {
+        worstMs = qMax(worstMs, between.restart());
+    });
+    QTest::qWait(50);
+    between.start();
+    beat.start(10);
+    QTest::qWait(1500);
+    beat.stop();
+    // Several complete probes ran meanwhile, each of them 300 ms long at the least.
+    QVERIFY2(m_target->countOf(MSG_GET_ID) >= 3, qPrintable(QString("%1 probes").arg(m_target->countOf(MSG_GET_ID))));
+    QCOMPARE(m_link->connected(), 0);
+    QVERIFY2(worstMs <= 60, qPrintable(QString("event loop stalled for %1 ms").arg(worstMs)));
+}
+
+void TestMorvikComm::portInUseIsReportedOnce()
+{
+    QSerialPort holder(m_target->portPath());
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    startLink();
+    QTest::qWait(800); // several search rounds
+    QCOMPARE(m_link->connected(), 0);
+    QCOMPARE(m_rec->messages.size(), 1);
+    QVERIFY(m_rec->messages.first().contains(m_target->portPath()));
+    holder.close();
+    QVERIFY(waitConnected());
+    QCOMPARE(m_rec->messages.size(), 1);
+}
+
+void TestMorvikComm::morvikCommRelaysTheLink()
+{
+    MorvikComm comm(nullptr, {QStringLiteral("/dev/pelmar-no-such-port")});
+    Recorder rec(&comm);
+    QVERIFY(!comm.isVisible());
+    comm.setExtraPorts({m_target->portPath()});
+    QTRY_COMPARE_WITH_TIMEOUT(comm.connected(), 1, 3000);
+    QCOMPARE(rec.connection, QVector<int>{1});
+    QCOMPARE(comm.portName(), m_target->portPath());
+    QCOMPARE(comm.queueRequest(MSG_HW_CONFIG_GET, nullptr), 0);
+    QCOMPARE(comm.queueRequest(6, nullptr), -1);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.countOf(responseId(MSG_HW_CONFIG_GET)), 1, 2000);
+    QCOMPARE(rec.delivered.last().body, FakeTarget::bodyFor(responseId(MSG_HW_CONFIG_GET)));
+
+    // The firmware updater keeps a silent target alive by restarting the alive timer.
+    m_target->silent = true;
+    QElapsedTimer silence;
+    silence.start();
+    while (silence.elapsed() < 4000) {
+        comm.restartAliveTimer();
+        QTest::qWait(100);
+    }
+    QCOMPARE(comm.connected(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(comm.connected(), 0, 5000);
+    QCOMPARE(rec.connection, (QVector<int>{1, 0}));
+}
+
+QTEST_MAIN(TestMorvikComm)
+#include "tst_morvik_comm.moc"
