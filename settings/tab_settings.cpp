@@ -1,125 +1,677 @@
 #include "settings/tab_settings.h"
 
-// First cut: the interface compiles and is wired; the behaviour follows.
+#include "link/target_set.h"
+#include "live/group_live_run.h"
+#include "live/group_simulation.h"
+#include "live/my_line_edit.h"
+#include "settings/flow_units.h"
+#include "settings/group_analog_temp_input.h"
+#include "settings/group_flow_analog_scaling.h"
+#include "settings/group_flow_freq_scaling.h"
+#include "settings/group_temp_analog_scaling.h"
+#include "settings/number_validators.h"
+#include "settings/settings_log.h"
+#include "settings/settings_message_box.h"
+#include "settings/settings_rules.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kSettingsColumnMaxWidth = 400;
+constexpr int kLiveRunMinHeight = 550;
+constexpr int kWarningIconPx = 18;
+constexpr int kMinFreqMaxHz = 10000;
+constexpr int kUpdateRateMaxMs = 10000;
+constexpr double kTempOffsetLimit = 100.0;
+constexpr int kTwoDecimals = 2;
+constexpr int kFahrenheitIndex = 1;
+
+const QStringList kDigitsItems = {
+    QStringLiteral("0"), QStringLiteral("0.1"), QStringLiteral("0.01"), QStringLiteral("0.001"),
+    QStringLiteral("0.0001"), QStringLiteral("0.00001"), QStringLiteral("0.000001"),
+    QStringLiteral("0.0000001")};
+
+const QStringList kDisplayRateItems = {
+    QStringLiteral("Display Off"), QStringLiteral("100 ms"), QStringLiteral("200 ms"),
+    QStringLiteral("300 ms"), QStringLiteral("400 ms"), QStringLiteral("500 ms"),
+    QStringLiteral("600 ms"), QStringLiteral("700 ms"), QStringLiteral("800 ms"),
+    QStringLiteral("900 ms"), QStringLiteral("1000 ms"), QStringLiteral("1500 ms")};
+
+QComboBox *comboNamed(QWidget *parent, const char *name, const QStringList &items)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(QLatin1String(name));
+    combo->addItems(items);
+    return combo;
+}
+
+MyLineEdit *editNamed(QWidget *parent, const char *name)
+{
+    auto *edit = new MyLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+const auto kComboIndexChanged = QOverload<int>::of(&QComboBox::currentIndexChanged);
+
+} // namespace
+
 TabSettings::TabSettings(TargetSet *targetSet, MorvikComm *link, QWidget *parent)
     : QWidget(parent), m_targetSet(targetSet), m_link(link)
 {
+    buildControls();
+    buildLayout();
+    connectControls();
+    connectGroups();
+
+    // Until a configuration arrives the page shows "Basic": no temperature controls.
+    m_tempAnalogScaling->setGroupVisible(false);
+    m_analogTempInput->setEnabled(false);
+    m_tempOffset->setEnabled(false);
+    m_tempInput->setEnabled(false);
 }
 
-void TabSettings::setHWConfig(qv__pc_link__hardware_config_t hwConfigIN)
+void TabSettings::buildControls()
 {
-    Q_UNUSED(hwConfigIN)
+    m_compensation = comboNamed(this, "cbCompensation",
+                                {QStringLiteral("Basic"), QStringLiteral("UVC"), QStringLiteral("Tellarc")});
+    m_compensation->setItemData(0, tr("Without Temperature Compensation"), Qt::ToolTipRole);
+    m_compensation->setItemData(1, tr("With Temperature Compensation (Universal Viscosity Curve)"),
+                                Qt::ToolTipRole);
+    m_compensation->setItemData(
+        2, tr("Proprietary UVC correction method resulting in greatly improved low flow accuracy"),
+        Qt::ToolTipRole);
+    m_cubicSpline = new QCheckBox(tr("Cubic Spline"), this);
+    m_cubicSpline->setObjectName(QStringLiteral("chkCubicSpline"));
+
+    m_splineWarning = new QWidget(this);
+    m_splineWarning->setObjectName(QStringLiteral("wSplineWarning"));
+    auto *icon = new QLabel(m_splineWarning);
+    icon->setFixedSize(kWarningIconPx, kWarningIconPx);
+    icon->setStyleSheet(QStringLiteral("QLabel { border-image: url(:/warning.png) 0 0 0 0 stretch;}"));
+    auto *warningRow = new QHBoxLayout(m_splineWarning);
+    warningRow->setContentsMargins(0, 0, 0, 0);
+    warningRow->addWidget(icon);
+    warningRow->addWidget(new QLabel(tr("please check graph if you use cubic spline"), m_splineWarning));
+    warningRow->addStretch();
+    m_splineWarning->hide();
+
+    m_minFreq = editNamed(this, "leMinFreq");
+    m_minFreq->setValidator(new QIntValidator(0, kMinFreqMaxHz, m_minFreq));
+    m_cutOff = editNamed(this, "leCutOff");
+    m_cutOff->setValidator(new PlainDoubleValidator(0, kFlowEditMax, kTwoDecimals, m_cutOff));
+    m_cutOffVolume = comboNamed(this, "cbCutOffVolume", volumeUnitItems());
+    m_cutOffTime = comboNamed(this, "cbCutOffTime", timeUnitItems());
+    m_cutOffTime->setCurrentIndex(kTimeIndexMinute);
+    m_updateRate = editNamed(this, "leUpdateRate");
+    m_updateRate->setValidator(new QIntValidator(0, kUpdateRateMaxMs, m_updateRate));
+    m_tempOffset = editNamed(this, "leTempOffset");
+    m_tempOffset->setValidator(
+        new PlainDoubleValidator(-kTempOffsetLimit, kTempOffsetLimit, kTwoDecimals, m_tempOffset));
+    m_tempOffsetUnit = comboNamed(this, "cbTempOffsetUnit", {QStringLiteral("°C"), QStringLiteral("°F")});
+    m_tempInput = comboNamed(this, "cbTempInput", {});
+    m_calibData = comboNamed(this, "cbCalibData", {});
+    m_alpha = editNamed(this, "leAlpha");
+    auto *anyNumber = new QDoubleValidator(m_alpha);
+    anyNumber->setLocale(QLocale::c());
+    m_alpha->setValidator(anyNumber);
+    m_frcFactor = editNamed(this, "leFrcFactor");
+    m_frcFactor->setValidator(new QIntValidator(m_frcFactor));
+    m_significantDigits = comboNamed(this, "cbSignificantDigits", kDigitsItems);
+    m_displayUpdateRate = comboNamed(this, "cbDisplayUpdateRate", kDisplayRateItems);
+
+    m_codeLabel = new QLabel(QStringLiteral("Electronic CODE: "), this);
+    m_codeLabel->setObjectName(QStringLiteral("lblCode"));
+    m_loadProject = new QPushButton(tr("Load *.LIN Project"), this);
+    m_loadProject->setObjectName(QStringLiteral("pbLoadProject"));
+    m_loadProject->setToolTip(tr("Load from back-up"));
+    m_saveProject = new QPushButton(tr("Save *.LIN Project"), this);
+    m_saveProject->setObjectName(QStringLiteral("pbSaveProject"));
+    m_saveProject->setToolTip(tr("Create back-up file"));
+
+    m_flowFreqScaling = new GroupFlowFreqScaling(tr("Flow Freq Scaling"), this);
+    m_flowAnalogScaling = new GroupFlowAnalogScaling(tr("Flow Analog Scaling"), this);
+    m_tempAnalogScaling = new GroupTempAnalogScaling(tr("Temp Analog Output Scaling"), this);
+    m_analogTempInput = new GroupAnalogTempInput(tr("Analog Temp Input"), this);
+    m_liveRun = new GroupLiveRun(tr("Live-RUN"), m_link, this);
+    m_liveRun->setMinimumHeight(kLiveRunMinHeight);
+    m_simulation = new GroupSimulation(tr("Input Simulation"), m_link, this);
 }
 
-void TabSettings::setCalibConfig(qv__pc_link__calib_config_t calibConfigIN)
+void TabSettings::buildLayout()
 {
-    Q_UNUSED(calibConfigIN)
+    auto *grid = new QGridLayout;
+    const auto label = [this](const QString &text) { return new QLabel(text, this); };
+    grid->addWidget(label(tr("Compensation:")), 0, 0);
+    grid->addWidget(m_compensation, 0, 2);
+    grid->addWidget(m_cubicSpline, 0, 3, 1, 2);
+    grid->addWidget(label(tr("Min. freq:")), 1, 0);
+    grid->addWidget(m_minFreq, 1, 2);
+    grid->addWidget(label(QStringLiteral("Hz")), 1, 3);
+    grid->addWidget(label(tr("Cut Off:")), 2, 0);
+    grid->addWidget(m_cutOff, 2, 2);
+    grid->addWidget(m_cutOffVolume, 2, 3);
+    grid->addWidget(m_cutOffTime, 2, 4);
+    grid->addWidget(label(tr("Update Rate:")), 3, 0);
+    grid->addWidget(m_updateRate, 3, 2);
+    grid->addWidget(label(QStringLiteral("ms")), 3, 3);
+    grid->addWidget(label(tr("Temp Offset:")), 4, 0);
+    grid->addWidget(m_tempOffset, 4, 2);
+    grid->addWidget(m_tempOffsetUnit, 4, 3);
+    grid->addWidget(label(tr("Temp. Input:")), 5, 0);
+    grid->addWidget(m_tempInput, 5, 2, 1, 3);
+    grid->addWidget(label(tr("Calibrationa Data:")), 6, 0);
+    grid->addWidget(m_calibData, 6, 2, 1, 3);
+    grid->addWidget(label(tr("Alpha for Rh/St (default 0):")), 7, 0);
+    grid->addWidget(m_alpha, 7, 2);
+    grid->addWidget(label(tr("FRC Factor (default 24):")), 8, 0);
+    grid->addWidget(m_frcFactor, 8, 2);
+    grid->addWidget(label(tr("Display significant digits")), 9, 0);
+    grid->addWidget(m_significantDigits, 9, 2, 1, 3);
+    grid->addWidget(label(tr("Display update rate")), 10, 0);
+    grid->addWidget(m_displayUpdateRate, 10, 2, 1, 3);
+
+    auto *settingsColumn = new QWidget(this);
+    settingsColumn->setMaximumWidth(kSettingsColumnMaxWidth);
+    auto *column = new QVBoxLayout(settingsColumn);
+    column->addLayout(grid);
+    column->addWidget(m_splineWarning);
+    column->addWidget(m_codeLabel);
+    auto *projectButtons = new QHBoxLayout;
+    projectButtons->addWidget(m_loadProject);
+    projectButtons->addWidget(m_saveProject);
+    column->addLayout(projectButtons);
+    column->addStretch();
+
+    auto *scaling = new QVBoxLayout;
+    scaling->addWidget(m_flowFreqScaling);
+    scaling->addWidget(m_flowAnalogScaling);
+    scaling->addWidget(m_tempAnalogScaling);
+    scaling->addWidget(m_analogTempInput);
+    scaling->addStretch();
+
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(settingsColumn);
+    layout->addLayout(scaling);
+    layout->addWidget(m_liveRun, 0, Qt::AlignTop);
+    layout->addWidget(m_simulation, 0, Qt::AlignTop);
 }
 
-void TabSettings::setUpGUIFunctionalCode(unsigned int code)
+void TabSettings::connectControls()
 {
-    Q_UNUSED(code)
+    connect(m_compensation, kComboIndexChanged, this, &TabSettings::CompensationChanged);
+    connect(m_cubicSpline, &QCheckBox::toggled, this, &TabSettings::linearizationChanged);
+    connect(m_tempInput, kComboIndexChanged, this, &TabSettings::TempInputChanged);
+    connect(m_calibData, kComboIndexChanged, this, &TabSettings::cbCalibDataSelectChanged);
+    connect(m_tempOffset, &QLineEdit::textChanged, this, &TabSettings::TempOffsetChanged);
+    connect(m_tempOffsetUnit, kComboIndexChanged, this, &TabSettings::TempOffsetScalerChanged);
+    connect(m_minFreq, &QLineEdit::textChanged, this, &TabSettings::minFreqChanged);
+    connect(m_alpha, &QLineEdit::textChanged, this, &TabSettings::AlphaChanged);
+    connect(m_frcFactor, &QLineEdit::textChanged, this, &TabSettings::AverageFreqinPeriodsChanged);
+    connect(m_cutOff, &QLineEdit::textChanged, this, &TabSettings::cuttoffChanged);
+    connect(m_cutOffVolume, kComboIndexChanged, this, &TabSettings::volumeScalerChanged);
+    connect(m_cutOffTime, kComboIndexChanged, this, &TabSettings::timeScalerChanged);
+    connect(m_updateRate, &QLineEdit::editingFinished, this, &TabSettings::updateRateChanged);
+    connect(m_displayUpdateRate, kComboIndexChanged, this, &TabSettings::onDisplayUpdateRateChanged);
+    connect(m_significantDigits, kComboIndexChanged, this,
+            &TabSettings::onDisplaySignificantDigitsChanged);
+    connect(m_loadProject, &QPushButton::clicked, this, &TabSettings::openProjectFile);
+    connect(m_saveProject, &QPushButton::clicked, this, &TabSettings::writeToFile);
 }
+
+void TabSettings::connectGroups()
+{
+    // Units: a change in any of the three places moves the other two.
+    connect(this, &TabSettings::sig_FlowScalerChanged, this, &TabSettings::FlowTypeChanged);
+    connect(m_flowFreqScaling, &GroupFlowFreqScaling::sig_FlowScalerChanged, this,
+            &TabSettings::FlowTypeChanged);
+    connect(m_flowAnalogScaling, &GroupFlowAnalogScaling::sig_FlowScalerChanged, this,
+            &TabSettings::FlowTypeChanged);
+    connect(m_flowFreqScaling, &GroupFlowFreqScaling::sig_setVolumePerTimeForAll, this,
+            &TabSettings::setVolumeScaler);
+    connect(m_flowFreqScaling, &GroupFlowFreqScaling::sig_setVolumePerTimeForAll, m_flowAnalogScaling,
+            &GroupFlowAnalogScaling::setVolumeScaler);
+
+    connectGroupScalingRelays();
+    connect(m_tempAnalogScaling, &GroupTempAnalogScaling::sig_TempVoltScaling, this,
+            &TabSettings::sig_tempVoltScaling);
+    connect(m_tempAnalogScaling, &GroupTempAnalogScaling::sig_temperatureScalingChanged, this,
+            &TabSettings::TempOffsetScalerChanged);
+    connect(m_analogTempInput, &GroupAnalogTempInput::sig_AIVList, this, &TabSettings::sig_AIVList);
+    connect(this, &TabSettings::sig_setLabelVoltAmpere, m_flowAnalogScaling,
+            &GroupFlowAnalogScaling::changeLabelVolt);
+    connect(this, &TabSettings::sig_setLabelVoltAmpere, m_tempAnalogScaling,
+            &GroupTempAnalogScaling::changeLabelVolt);
+
+    // Broadcasts from the central widget: this page and the live run both follow them.
+    connect(this, &TabSettings::sig_HWConfig, this, &TabSettings::setHWConfig);
+    connect(this, &TabSettings::sig_CalibConfig, this, &TabSettings::setCalibConfig);
+    connect(this, &TabSettings::sig_HWConfig, m_liveRun, &GroupLiveRun::setHWConfig);
+    connect(this, &TabSettings::sig_CalibConfig, m_liveRun, &GroupLiveRun::setCalibConfig);
+    connect(this, &TabSettings::sig_LiveData, m_liveRun, &GroupLiveRun::sig_LiveData);
+    connect(this, &TabSettings::sig_ForceStopLiveRun, m_liveRun, &GroupLiveRun::StopLiveRun);
+    connect(m_liveRun, &GroupLiveRun::sig_LiveRunStart, this, &TabSettings::sig_LiveRunStart);
+    connect(m_liveRun, &GroupLiveRun::sig_LiveRunStop, this, &TabSettings::sig_LiveRunStop);
+
+    connect(m_simulation, &GroupSimulation::sig_StartSimulation, this, &TabSettings::sig_StartSimulation);
+    connect(m_simulation, &GroupSimulation::sig_StartSimulation, this, &TabSettings::SimulationStart);
+    connect(m_simulation, &GroupSimulation::sig_StopSimulation, this, &TabSettings::sig_StopSimulation);
+    connect(this, &TabSettings::sig_simulationStoppedOnTarget, this, &TabSettings::SimulationStop);
+}
+
+void TabSettings::connectGroupScalingRelays()
+{
+    m_flowFreqRelay = connect(m_flowFreqScaling, &GroupFlowFreqScaling::sig_FlowFreqScaling, this,
+                              &TabSettings::sig_flowFreqScaling);
+    m_flowVoltRelay = connect(m_flowAnalogScaling, &GroupFlowAnalogScaling::sig_FlowVoltScaling, this,
+                              &TabSettings::sig_flowVoltScaling);
+}
+
+void TabSettings::disconnectGroupScalingRelays()
+{
+    disconnect(m_flowFreqRelay);
+    disconnect(m_flowVoltRelay);
+}
+
+// --- Edits of the measurement settings ---
 
 void TabSettings::CompensationChanged(int index)
 {
-    Q_UNUSED(index)
+    const bool basic = index == 0;
+    m_tempAnalogScaling->setGroupVisible(!basic);
+    m_tempOffset->setEnabled(!basic);
+    m_tempInput->setEnabled(!basic);
+    if (basic) {
+        m_analogTempInput->setEnabled(false);
+        emit CompLineSelect(true);
+        emit sig_hybridActive(false);
+    } else {
+        emit CompLineSelect(false);
+        TempInputChanged(m_tempInput->currentIndex());
+        emit sig_hybridActive(index == 2);
+    }
+    const quint32 method = methodFor(index, m_cubicSpline->isChecked());
+    m_targetSet->setMethod(method);
+    emit sig_selectMethod(method);
 }
 
 void TabSettings::linearizationChanged(bool checked)
 {
-    Q_UNUSED(checked)
+    CompensationChanged(m_compensation->currentIndex());
+    m_splineWarning->setVisible(checked);
+}
+
+void TabSettings::applyTemperatureInputEnables(const QString &itemText)
+{
+    // The table only matters with temperature compensation.
+    if (itemText == kTempInputAnalog)
+        m_analogTempInput->setEnabled(m_compensation->currentIndex() != 0);
+    else if (itemText == kTempInputPt100)
+        m_analogTempInput->setEnabled(false);
 }
 
 void TabSettings::TempInputChanged(int index)
 {
-    Q_UNUSED(index)
+    const QString text = m_tempInput->itemText(index);
+    applyTemperatureInputEnables(text);
+    m_targetSet->calibConfig.temperatureInput = temperatureInputForItem(text);
 }
 
 void TabSettings::cbCalibDataSelectChanged(int index)
 {
-    Q_UNUSED(index)
+    const int source = calibSourceForIndex(index);
+    if (source < 0)
+        return;
+    m_targetSet->setCalibSource(quint32(source));
+    emit sig_calibSource(quint32(source));
 }
 
 void TabSettings::TempOffsetChanged(QString text)
 {
-    Q_UNUSED(text)
+    double value = 0;
+    if (!parseDecimal(text, &value))
+        return;
+    const bool fahrenheit = m_tempOffsetUnit->currentIndex() == kFahrenheitIndex;
+    const float celsius = float(fahrenheit ? fahrenheitDifferenceToCelsius(value) : value);
+    m_targetSet->setTempOffset(celsius);
+    m_targetSet->calibConfig.temperatureUnit = fahrenheit ? 1 : 0;
+    emit sig_TempOffset(celsius);
 }
 
 void TabSettings::TempOffsetScalerChanged(int index)
 {
-    Q_UNUSED(index)
+    if (index < 0 || index >= m_tempOffsetUnit->count())
+        return;
+    {
+        const QSignalBlocker block(m_tempOffsetUnit);
+        m_tempOffsetUnit->setCurrentIndex(index);
+    }
+    // The unit is the target's display unit too, so it is kept even without an offset text.
+    m_targetSet->calibConfig.temperatureUnit = index == kFahrenheitIndex ? 1 : 0;
+    TempOffsetChanged(m_tempOffset->text());
 }
 
 void TabSettings::minFreqChanged(QString text)
 {
-    Q_UNUSED(text)
+    double value = 0;
+    if (!parseDecimal(text, &value))
+        return;
+    m_targetSet->setMinFreq(float(value));
+    emit sig_minFreq(float(value));
 }
 
 void TabSettings::AlphaChanged(QString text)
 {
-    Q_UNUSED(text)
+    double value = 0;
+    if (!parseDecimal(text, &value))
+        return;
+    m_targetSet->setAlpha(float(value));
+    emit sig_alpha(float(value));
 }
 
 void TabSettings::AverageFreqinPeriodsChanged(QString text)
 {
-    Q_UNUSED(text)
+    bool ok = false;
+    const uint periods = text.trimmed().toUInt(&ok, 10);
+    if (ok)
+        m_targetSet->calibConfig.averageFreqPeriods = periods;
 }
 
 void TabSettings::cuttoffChanged(QString text)
 {
-    Q_UNUSED(text)
+    double value = 0;
+    if (!parseDecimal(text, &value))
+        return;
+    m_targetSet->setMinFlow(
+        flowEntryToBase(value, m_cutOffVolume->currentIndex(), m_cutOffTime->currentIndex()));
 }
 
 void TabSettings::volumeScalerChanged(int volume)
 {
-    Q_UNUSED(volume)
+    ScalerChanged(volume, m_cutOffTime->currentIndex());
 }
 
 void TabSettings::timeScalerChanged(int time)
 {
-    Q_UNUSED(time)
+    ScalerChanged(m_cutOffVolume->currentIndex(), time);
 }
 
 void TabSettings::ScalerChanged(int volume, int time)
 {
-    Q_UNUSED(volume)
-    Q_UNUSED(time)
+    // The shown number stays; its base value follows the new units.
+    cuttoffChanged(m_cutOff->text());
+    emit sig_FlowScalerChanged(volume, time);
+}
+
+void TabSettings::showUpdateRateWarning()
+{
+    SettingsMessageBox::show(this, QMessageBox::Warning, tr("Wrong Value"),
+                             tr("Display update rate cannot be equal or lower than update rate.\n"
+                                " The changed value will be reset."));
 }
 
 void TabSettings::updateRateChanged()
 {
+    if (!m_updateRate->isModified())
+        return;
+    m_updateRate->setModified(false);
+    double value = 0;
+    if (!parseDecimal(m_updateRate->text(), &value) || value < 0)
+        return;
+    const qint64 truncated = qint64(value);
+    if (!displayRateAllowed(m_displayUpdateRate->currentIndex(),
+                            displayItemNumber(m_displayUpdateRate->currentText()), truncated)) {
+        showUpdateRateWarning();
+        m_updateRate->setText(formatNumber(m_lastUpdateRate));
+        return;
+    }
+    m_lastUpdateRate = float(value);
+    m_targetSet->setUpdateRate(float(value));
+    emit sig_UpdateRate(float(value));
 }
 
 void TabSettings::onDisplayUpdateRateChanged(int index)
 {
-    Q_UNUSED(index)
+    if (!displayRateAllowed(index, displayItemNumber(m_displayUpdateRate->itemText(index)),
+                            m_targetSet->calibConfig.updateRate)) {
+        showUpdateRateWarning();
+        const QSignalBlocker block(m_displayUpdateRate);
+        m_displayUpdateRate->setCurrentIndex(m_lastDisplayIndex);
+        return;
+    }
+    m_lastDisplayIndex = index;
+    recomputeDisplaySettings();
 }
 
-void TabSettings::onDisplaySignificantDigitsChanged(int index)
+void TabSettings::onDisplaySignificantDigitsChanged(int)
 {
-    Q_UNUSED(index)
+    recomputeDisplaySettings();
+}
+
+void TabSettings::recomputeDisplaySettings()
+{
+    const quint32 word = composeDisplaySettings(
+        m_cutOffTime->currentIndex(), m_cutOffVolume->currentIndex(),
+        m_significantDigits->currentIndex(), displayItemNumber(m_displayUpdateRate->currentText()));
+    m_targetSet->calibConfig.displaySettings = word;
+    qCDebug(lcSettings).noquote() << "Flow scaling and display in bits: " + QString::number(word, 2);
 }
 
 void TabSettings::FlowTypeChanged(int volume, int time)
 {
-    Q_UNUSED(volume)
-    Q_UNUSED(time)
+    // Setting the lists makes each place announce its new units once more; the outermost call
+    // already moves all three places, so the echoes are not followed.
+    if (m_synchronisingUnits)
+        return;
+    m_synchronisingUnits = true;
+    m_flowAnalogScaling->setVolumeScaler(volume, time);
+    m_flowFreqScaling->setVolumeScaler(volume, time);
+    m_cutOffTime->setCurrentIndex(time);
+    m_cutOffVolume->setCurrentIndex(volume);
+    m_synchronisingUnits = false;
+    recomputeDisplaySettings();
+    emit sig_flowType(flowTypeForVolume(volume));
 }
 
 void TabSettings::setVolumeScaler(int volume, int time)
 {
-    Q_UNUSED(volume)
-    Q_UNUSED(time)
+    m_cutOffTime->setCurrentIndex(time);
+    m_cutOffVolume->setCurrentIndex(volume);
 }
+
+// --- Function code and the two loads ---
+
+void TabSettings::applyFunctionCodeLists(unsigned int code)
+{
+    const FunctionCodeChoices choices = functionCodeChoices(code);
+    m_codeLabel->setText(choices.codeText);
+
+    auto *compensationModel = qobject_cast<QStandardItemModel *>(m_compensation->model());
+    compensationModel->item(1)->setEnabled(choices.uvcEnabled);
+    compensationModel->item(2)->setEnabled(choices.tellarcEnabled);
+
+    // Rebuilding the lists must not write half-built selections into the record.
+    const QSignalBlocker blockTempInput(m_tempInput);
+    const QSignalBlocker blockCalibData(m_calibData);
+    m_tempInput->clear();
+    m_tempInput->addItems(choices.temperatureInputs);
+    m_calibData->clear();
+    m_calibData->addItems(choices.calibrationSources);
+    m_calibData->setEnabled(choices.calibrationListEnabled);
+}
+
+void TabSettings::setUpGUIFunctionalCode(unsigned int code)
+{
+    applyFunctionCodeLists(code);
+    {
+        const QSignalBlocker blockTempInput(m_tempInput);
+        selectTemperatureInput(m_targetSet->calibConfig.temperatureInput);
+        applyTemperatureInputEnables(m_tempInput->currentText());
+    }
+    {
+        const QSignalBlocker blockCalibData(m_calibData);
+        selectCalibSource(m_targetSet->hwConfig.calibSource);
+    }
+    emit sig_setLabelVoltAmpere(functionCodeChoices(code).voltAmpereLabel);
+}
+
+void TabSettings::selectTemperatureInput(quint32 temperatureInput)
+{
+    // A source the function code does not offer shows as the empty item (stored as 5).
+    int index = m_tempInput->findText(itemForTemperatureInput(temperatureInput));
+    if (itemForTemperatureInput(temperatureInput).isEmpty() || index < 0) {
+        index = m_tempInput->findText(QString());
+        if (index < 0) {
+            m_tempInput->addItem(QString());
+            index = m_tempInput->count() - 1;
+        }
+    }
+    m_tempInput->setCurrentIndex(index);
+}
+
+void TabSettings::selectCalibSource(quint32 calibSource)
+{
+    const int index = indexForCalibSource(calibSource);
+    if (index < 0)
+        return;
+    // A source without its own item (never filled by the function code) shows as an empty item,
+    // so the list never claims a source the target does not use.
+    while (m_calibData->count() <= index)
+        m_calibData->addItem(QString());
+    m_calibData->setCurrentIndex(index);
+}
+
+void TabSettings::setHWConfig(qv__pc_link__hardware_config_t hwConfigIN)
+{
+    qCDebug(lcSettings) << "setHWConfig";
+    setUpGUIFunctionalCode(hwConfigIN.masterCode);
+    {
+        const QSignalBlocker blockCalibData(m_calibData);
+        selectCalibSource(hwConfigIN.calibSource);
+    }
+    m_analogTempInput->setAnalogTempList(hwConfigIN.aivTable, hwConfigIN.aivCount);
+}
+
+void TabSettings::loadCutOff(quint32 displaySettings, float cutOffFlow)
+{
+    const int time = displaySettingsTimeIndex(displaySettings);
+    const int volume = displaySettingsVolumeIndex(displaySettings);
+    {
+        const QSignalBlocker blockEdit(m_cutOff);
+        const QSignalBlocker blockVolume(m_cutOffVolume);
+        const QSignalBlocker blockTime(m_cutOffTime);
+        if (volume < kVolumeUnitCount)
+            m_cutOffVolume->setCurrentIndex(volume);
+        if (time < kTimeUnitCount) {
+            m_cutOffTime->setCurrentIndex(time);
+            m_cutOff->setText(formatNumber(flowBaseToDisplay(cutOffFlow, volume, time)));
+        }
+    }
+    cuttoffChanged(m_cutOff->text());
+}
+
+void TabSettings::loadDisplayLists(quint32 displaySettings)
+{
+    const QSignalBlocker blockDigits(m_significantDigits);
+    const QSignalBlocker blockRate(m_displayUpdateRate);
+    const int digits = displaySettingsDigitsIndex(displaySettings);
+    if (digits < m_significantDigits->count())
+        m_significantDigits->setCurrentIndex(digits);
+    const int rateMs = displaySettingsRateMs(displaySettings);
+    int rateIndex = 0;
+    for (int i = 1; i < m_displayUpdateRate->count(); ++i) {
+        if (displayItemNumber(m_displayUpdateRate->itemText(i)) == rateMs)
+            rateIndex = i;
+    }
+    m_displayUpdateRate->setCurrentIndex(rateIndex);
+    m_lastDisplayIndex = rateIndex;
+}
+
+void TabSettings::setCalibConfig(qv__pc_link__calib_config_t calibConfigIN)
+{
+    const qv__pc_link__calib_config_t &c = calibConfigIN;
+    int compensation = 0;
+    bool spline = false;
+    if (compensationForMethod(c.method, &compensation, &spline)) {
+        {
+            const QSignalBlocker blockList(m_compensation);
+            const QSignalBlocker blockBox(m_cubicSpline);
+            m_compensation->setCurrentIndex(compensation);
+            m_cubicSpline->setChecked(spline);
+        }
+        linearizationChanged(spline);
+    }
+
+    m_updateRate->setText(QString::number(c.updateRate));
+    m_updateRate->setModified(false);
+    m_lastUpdateRate = float(c.updateRate);
+    m_minFreq->setText(formatNumber(c.minFrequency));
+
+    selectTemperatureInput(c.temperatureInput);
+    TempInputChanged(m_tempInput->currentIndex());
+
+    const bool fahrenheit = c.temperatureUnit == 1;
+    {
+        const QSignalBlocker blockUnit(m_tempOffsetUnit);
+        const QSignalBlocker blockEdit(m_tempOffset);
+        m_tempOffsetUnit->setCurrentIndex(fahrenheit ? kFahrenheitIndex : 0);
+        m_tempOffset->setText(formatNumber(
+            fahrenheit ? celsiusDifferenceToFahrenheit(c.temperatureOffset) : c.temperatureOffset));
+    }
+    TempOffsetChanged(m_tempOffset->text());
+
+    m_alpha->setText(formatNumber(c.alpha));
+    m_frcFactor->setText(QString::number(c.averageFreqPeriods));
+
+    loadCutOff(c.displaySettings, c.cutOffFlow);
+
+    const int volume = displaySettingsVolumeIndex(c.displaySettings);
+    const int time = displaySettingsTimeIndex(c.displaySettings);
+    disconnectGroupScalingRelays();
+    m_flowAnalogScaling->setFlowVoltScalingFromTarget(c.analogFlowOutMin, c.analogFlowOutMax,
+                                                      c.analogFlowMin, c.analogFlowMax, volume, time);
+    m_flowFreqScaling->setFlowFreqScalingFromTarget(c.freqOutFreqMin, c.freqOutFreqMax,
+                                                    c.freqOutFlowMin, c.freqOutFlowMax, volume, time);
+    connectGroupScalingRelays();
+    m_tempAnalogScaling->setTempVoltScalingFromTarget(c.analogTempOutMin, c.analogTempOutMax,
+                                                      c.analogTempMin, c.analogTempMax,
+                                                      float(c.temperatureUnit));
+
+    loadDisplayLists(c.displaySettings);
+    recomputeDisplaySettings();
+
+    if (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    setEnabled(true);
+}
+
+// --- Live run, simulation and project file ---
 
 void TabSettings::setForceSettingsFromTarget(qv__pc_link__live_data_t liveDataIN)
 {
-    Q_UNUSED(liveDataIN)
+    qCDebug(lcSettings) << "setForceSettingsFromTarget:";
+    m_simulation->setForceSettingsFromTarget(liveDataIN.forceState);
+    // Only the first live data after a connection restores the panel.
+    if (QObject *source = sender())
+        disconnect(source, nullptr, this, SLOT(setForceSettingsFromTarget(qv__pc_link__live_data_t)));
 }
 
 void TabSettings::SimulationStart()
 {
+    connect(this, &TabSettings::sig_simulationStoppedOnTarget, m_simulation,
+            &GroupSimulation::simulationStoppedOnTarget, Qt::UniqueConnection);
 }
 
 void TabSettings::SimulationStop()
@@ -128,8 +680,26 @@ void TabSettings::SimulationStop()
 
 void TabSettings::writeToFile()
 {
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Project File"), QString(),
+                                                          tr("Project-File (*.lin)"));
+    if (!fileName.isEmpty())
+        emit sig_writeToProjectFile(fileName);
 }
 
 void TabSettings::openProjectFile()
 {
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Open Project File"), QString(),
+                                                          tr("Project-File (*.lin)"));
+    if (!fileName.isEmpty())
+        openProjectFileNamed(fileName);
+}
+
+void TabSettings::openProjectFileNamed(const QString &path)
+{
+    if (!isProjectFileName(path)) {
+        SettingsMessageBox::show(this, QMessageBox::Critical, tr("Error"),
+                                 tr("File is not a project File"));
+        return;
+    }
+    emit sig_OpenProjectFile(path);
 }

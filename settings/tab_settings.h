@@ -37,6 +37,8 @@ public:
     GroupAnalogTempInput *analogTempInputGroup() const { return m_analogTempInput; }
     GroupLiveRun *liveRunGroup() const { return m_liveRun; }
     GroupSimulation *simulationGroup() const { return m_simulation; }
+    // The file-name check and the announcement behind "Load *.LIN Project", without the dialog.
+    void openProjectFileNamed(const QString &path);
 
 signals:
     void sig_FlowScalerChanged(int volume, int time);
@@ -114,9 +116,14 @@ private:
     void connectGroups();
     void connectGroupScalingRelays();
     void disconnectGroupScalingRelays();
-    void selectTemperatureInput(quint32 temperatureInput, bool appendEmptyWhenMissing);
+    void applyFunctionCodeLists(unsigned int code);
+    void selectTemperatureInput(quint32 temperatureInput);
+    void selectCalibSource(quint32 calibSource);
+    void applyTemperatureInputEnables(const QString &itemText);
+    void loadCutOff(quint32 displaySettings, float cutOffFlow);
+    void loadDisplayLists(quint32 displaySettings);
     void recomputeDisplaySettings();
-    void showWrongValue();
+    void showUpdateRateWarning();
 
     TargetSet *m_targetSet = nullptr;
     MorvikComm *m_link = nullptr;
@@ -151,6 +158,7 @@ private:
     QMetaObject::Connection m_flowFreqRelay;
     QMetaObject::Connection m_flowVoltRelay;
 
+    bool m_synchronisingUnits = false;
     int m_lastDisplayIndex = 0;
     float m_lastUpdateRate = 0;
 };
