@@ -5,6 +5,7 @@
 #include "link/morvik_comm.h"
 #include "link/port_discovery.h"
 
+#include <QProcess>
 #include <QSerialPort>
 #include <QtTest>
 
@@ -84,6 +85,8 @@ private slots:
     void probingSilentPortDoesNotStallEventLoop();
     void portInUseIsReportedOnce();
     void morvikCommRelaysTheLink();
+    void againstSimulator_data();
+    void againstSimulator();
 
 private:
     void startLink(const QStringList &ports = {});
@@ -424,6 +427,45 @@ void TestMorvikComm::morvikCommRelaysTheLink()
     QCOMPARE(comm.connected(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(comm.connected(), 0, 5000);
     QCOMPARE(rec.connection, (QVector<int>{1, 0}));
+}
+
+void TestMorvikComm::againstSimulator_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    QTest::newRow("faultless") << QStringList{};
+    QTest::newRow("a third of the answers lost") << QStringList{"--drop", "0.3", "--seed", "7"};
+    QTest::newRow("a third of the answers corrupted") << QStringList{"--corrupt", "0.3", "--seed", "7"};
+}
+
+void TestMorvikComm::againstSimulator()
+{
+    QFETCH(QStringList, faults);
+    const QString simulator = QCoreApplication::applicationDirPath() + QStringLiteral("/pelmar-sim");
+    if (!QFileInfo::exists(simulator))
+        QSKIP("pelmar-sim is not built");
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(simulator, faults);
+    QVERIFY(sim.waitForStarted(5000));
+    QVERIFY(sim.waitForReadyRead(5000));
+    const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    QVERIFY2(path.startsWith(QLatin1String("/dev/")), qPrintable(path));
+
+    startLink({path});
+    QVERIFY(waitConnected());
+    if (faults.isEmpty())
+        QVERIFY(m_rec->connectionAtMs.first() < kConnectWithinMs);
+    constexpr int kRequests = 10;
+    for (int i = 0; i < kRequests; ++i)
+        QCOMPARE(m_link->queueRequest(MSG_CALIB_CONFIG_GET, nullptr), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), kRequests, 15000);
+    // Then the idle link keeps the simulator talking.
+    QTRY_VERIFY_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_GET_ID)) >= 2, 5000);
+    QCOMPARE(m_rec->connection, QVector<int>{1});
+
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_link->connected(), 0, 5000);
 }
 
 QTEST_MAIN(TestMorvikComm)
