@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -66,8 +67,17 @@ void GroupAnalogTempInputElement::voltChanged(QString text)
 
 void GroupAnalogTempInputElement::fillElement(float voltage, float temperature)
 {
-    m_volt->setText(formatNumber(voltage));
-    m_temp->setText(formatNumber(temperature));
+    // The edits show six digits; the entry keeps the loaded values, so a load announces
+    // exactly the table it received.
+    {
+        const QSignalBlocker blockVolt(m_volt);
+        const QSignalBlocker blockTemp(m_temp);
+        m_volt->setText(formatNumber(voltage));
+        m_temp->setText(formatNumber(temperature));
+    }
+    m_entry.voltage = voltage;
+    m_entry.temperature = temperature;
+    emit sig_elementChanged(m_entry, objectName());
 }
 
 void GroupAnalogTempInputElement::clearElement()
