@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace {
 
 constexpr int kStopGraceMs = 3000;
@@ -27,6 +30,11 @@ SimulatorProcess::SimulatorProcess(QObject *parent)
                 if (m_portPath.isEmpty() || status == QProcess::CrashExit || code != 0)
                     emit failed(tr("The simulated target stopped (exit code %1).").arg(code));
             });
+}
+
+void SimulatorProcess::ChildProcess::setupChildProcess()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
 }
 
 SimulatorProcess::~SimulatorProcess()

@@ -31,7 +31,14 @@ signals:
 private:
     void readOutput();
 
-    QProcess m_process;
+    // Dies with the tool even when the tool itself is killed.
+    class ChildProcess : public QProcess
+    {
+    protected:
+        void setupChildProcess() override;
+    };
+
+    ChildProcess m_process;
     QByteArray m_firstLine;
     QString m_portPath;
 };

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "link/frame_decoder.h"
+#include "sim/sim_target.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <QVector>
+
+// Serves the simulated target's protocol on a pseudo-terminal inside the test process and
+// records every request that crossed the wire, so tests see the tool's traffic and the target's
+// memories alike.
+class SimBridge : public QObject
+{
+    Q_OBJECT
+public:
+    struct Request {
+        quint32 id = 0;
+        QByteArray body;
+    };
+
+    SimBridge();
+    ~SimBridge() override;
+
+    bool isOpen() const { return m_master >= 0; }
+    QString portPath() const { return m_slavePath; }
+    SimTarget &target() { return m_target; }
+
+    QVector<Request> requests;
+    // The requests without the link's keep-alive identifications.
+    QVector<Request> withoutKeepAlive() const;
+    int countOf(quint32 id) const;
+
+private:
+    void poll();
+    void send(const QByteArray &bytes);
+
+    SimTarget m_target;
+    FrameDecoder m_decoder{FrameDecoder::Accept::Requests};
+    int m_master = -1;
+    int m_slaveKeep = -1;
+    QString m_slavePath;
+    QTimer m_pollTimer;
+    QElapsedTimer m_clock;
+    QByteArray m_output;
+};
