@@ -176,7 +176,8 @@ int main(int argc, char *argv[])
             printLine(stderr, QStringLiteral("pelmar-sim: cannot create symlink %1").arg(linkPath));
             return 1;
         }
-        deviceLink = {linkPath, frontEnd.devicePath()};
+        deviceLink.path = linkPath;
+        deviceLink.target = frontEnd.devicePath();
     }
 
     auto runCommand = [&target, &frontEnd](const QString &line) {
