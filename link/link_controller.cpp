@@ -145,8 +145,15 @@ void LinkController::stepSearching()
         // A search round that could not open a single port is not repeated at every tick.
         if (m_searchedOnce && !m_searchOpenedAny && since(m_searchStarted) < kSearchRetryMs)
             return;
+        if (!m_systemPortsValid || since(m_systemPortsListed) >= kPortListRefreshMs) {
+            // Listed in a tick of its own; the first candidate is opened at the next one.
+            m_systemPorts = systemSerialPorts();
+            m_systemPortsListed = now();
+            m_systemPortsValid = true;
+            return;
+        }
         m_searchedOnce = true;
-        m_candidates = discoverPorts(m_extraPorts);
+        m_candidates = discoverPorts(m_extraPorts, m_systemPorts);
         m_nextCandidate = 0;
         m_searchStarted = now();
         m_searchOpenedAny = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/frame_decoder.h"
+#include "link/port_discovery.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -35,6 +36,8 @@ public:
     static constexpr int kProbeMinReplyBytes = 12;
     // Pause before a new search when no candidate could even be opened.
     static constexpr qint64 kSearchRetryMs = 100;
+    // How long the system's port list is reused: walking it costs more than a tick should.
+    static constexpr qint64 kPortListRefreshMs = 1000;
     static constexpr qint32 kBaudRate = 115200;
 
     // Monotonic milliseconds; the default is a QElapsedTimer.
@@ -112,6 +115,9 @@ private:
     Probe m_probe = Probe::None;
     qint64 m_probeStarted = 0;
     QSet<QString> m_reportedPorts;
+    QList<SystemSerialPort> m_systemPorts;
+    qint64 m_systemPortsListed = 0;
+    bool m_systemPortsValid = false;
 
     std::array<quint8, kRingBytes> m_ring{};
     int m_ringRead = 0;

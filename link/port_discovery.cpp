@@ -37,12 +37,17 @@ QStringList candidatePorts(const QStringList &extraPorts, const QString &environ
     return result;
 }
 
-QStringList discoverPorts(const QStringList &extraPorts)
+QList<SystemSerialPort> systemSerialPorts()
 {
     QList<SystemSerialPort> systemPorts;
     const auto infos = QSerialPortInfo::availablePorts();
     for (const QSerialPortInfo &info : infos)
         systemPorts.append({info.portName(), info.systemLocation()});
+    return systemPorts;
+}
+
+QStringList discoverPorts(const QStringList &extraPorts, const QList<SystemSerialPort> &systemPorts)
+{
     return candidatePorts(extraPorts, qEnvironmentVariable(kPortsEnvironmentVariable), systemPorts);
 }
 

@@ -25,8 +25,11 @@ bool isUsbSerialPortName(const QString &portName);
 QStringList candidatePorts(const QStringList &extraPorts, const QString &environmentPorts,
                            const QList<SystemSerialPort> &systemPorts);
 
-// candidatePorts() with PELMAR_PORTS and the system's enumeration.
-QStringList discoverPorts(const QStringList &extraPorts);
+// The system's serial ports as QSerialPortInfo lists them (some milliseconds: it walks udev/sysfs).
+QList<SystemSerialPort> systemSerialPorts();
+
+// candidatePorts() with PELMAR_PORTS and the given enumeration.
+QStringList discoverPorts(const QStringList &extraPorts, const QList<SystemSerialPort> &systemPorts);
 
 // The status-bar text for a port that would not open, with its remedy; empty for failures that are
 // no business of the user (a port that vanished, a device that is no serial port).

@@ -385,6 +385,7 @@ void TestMorvikComm::probingSilentPortDoesNotStallEventLoop()
     // Several complete probes ran meanwhile, each of them 300 ms long at the least.
     QVERIFY2(m_target->countOf(MSG_GET_ID) >= 3, qPrintable(QString("%1 probes").arg(m_target->countOf(MSG_GET_ID))));
     QCOMPARE(m_link->connected(), 0);
+    qInfo("longest gap between 10 ms beats while probing: %lld ms", worstMs);
     QVERIFY2(worstMs <= 60, qPrintable(QString("event loop stalled for %1 ms").arg(worstMs)));
 }
 

@@ -90,7 +90,7 @@ void TestPortDiscovery::symlinkAndTargetAreOnePort()
 void TestPortDiscovery::environmentIsRead()
 {
     qputenv(kPortsEnvironmentVariable, "/tmp/pelmar-env-port-1:/tmp/pelmar-env-port-2");
-    const QStringList ports = discoverPorts({"/tmp/pelmar-named"});
+    const QStringList ports = discoverPorts({"/tmp/pelmar-named"}, systemSerialPorts());
     qunsetenv(kPortsEnvironmentVariable);
     QVERIFY(ports.size() >= 3);
     QCOMPARE(ports.mid(0, 3), (QStringList{"/tmp/pelmar-named", "/tmp/pelmar-env-port-1", "/tmp/pelmar-env-port-2"}));
