@@ -49,11 +49,15 @@ private slots:
     void liveRunShowsSimulatorValues();
     void forcingFrequencyReachesLiveData();
 
+    void forcingSurvivesToolRestart();
+
 private:
+    void openWindow();
     QString cell(int row) const;
     GroupSimulationElement *element(const char *name) const;
 
     QProcess m_sim;
+    QString m_port;
     std::unique_ptr<myMainWindow> m_window;
     GroupLiveRun *m_live = nullptr;
     GroupSimulation *m_simulation = nullptr;
@@ -85,10 +89,15 @@ void TestLiveE2e::initTestCase()
     m_sim.start();
     QVERIFY2(m_sim.waitForStarted(kSimStartMs), qPrintable(m_sim.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), kSimStartMs);
-    const QString port = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
-    QVERIFY2(port.startsWith(QLatin1String("/dev/")), qPrintable(port));
+    m_port = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
+    QVERIFY2(m_port.startsWith(QLatin1String("/dev/")), qPrintable(m_port));
+    openWindow();
+}
 
-    m_window = std::make_unique<myMainWindow>(nullptr, QStringList{port});
+void TestLiveE2e::openWindow()
+{
+    m_window.reset();
+    m_window = std::make_unique<myMainWindow>(nullptr, QStringList{m_port});
     QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->connected(), 1, kConnectMs);
     // The new-target read of the hardware configuration brings the function code.
     QTRY_VERIFY_WITH_TIMEOUT(m_window->targetSet().hwConfig.masterCode != 0, kConnectMs);
@@ -188,6 +197,35 @@ void TestLiveE2e::forcingFrequencyReachesLiveData()
 
     QTest::mouseClick(m_liveButton, Qt::LeftButton);
     QVERIFY(!m_live->isRunning());
+    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(QLatin1Char('\n'))));
+}
+
+void TestLiveE2e::forcingSurvivesToolRestart()
+{
+    int echoes = 0;
+    QObject counting;
+    connect(m_window.get(), &myMainWindow::sig_forceDataAck, &counting, [&echoes] { ++echoes; });
+    m_simulation->FreqSimulation(QStringLiteral("123.5"));
+    m_simulation->TempSimulation(QStringLiteral("30"));
+    QTRY_COMPARE_WITH_TIMEOUT(echoes, 2, kSettleMs);
+
+    // A new tool (without the stop a closing window sends) finds the forcing on the target.
+    openWindow();
+    auto *stopButton = m_simulation->findChild<QPushButton *>(QStringLiteral("stopSimulationButton"));
+    QTRY_COMPARE_WITH_TIMEOUT(element("frequencyElement")->text(), QStringLiteral("123.5"), kSettleMs);
+    QCOMPARE(element("temperatureElement")->text(), QStringLiteral("30"));
+    QCOMPARE(element("viscosityElement")->text(), QString());
+    QVERIFY(!stopButton->isHidden());
+    QVERIFY(!element("viscosityElement")->isEnabled());
+    QCOMPARE(m_window->simulationLampState(), 1);
+    QCOMPARE(m_simulation->forceRecord().freqForceEnable, 1u);
+    QCOMPARE(m_simulation->forceRecord().tempForceEnable, 1u);
+
+    QTest::mouseClick(m_liveButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(0), QStringLiteral("123.5 Hz"), kSettleMs);
+    QTest::mouseClick(stopButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(stopButton->isHidden(), kSettleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(numberIn(cell(0), QStringLiteral(" Hz")) >= kSimFrequencyLow, kSettleMs);
     QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(QLatin1Char('\n'))));
 }
 
