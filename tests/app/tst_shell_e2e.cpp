@@ -1,0 +1,454 @@
+#include "app_test_support.h"
+#include "sim_bridge.h"
+
+#include "app/central_widget.h"
+#include "app/dialog_reonnect.h"
+#include "app/my_main_window.h"
+#include "link/message_catalogue.h"
+#include "link/morvik_comm.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 10000;
+constexpr int kSequenceTimeoutMs = 20000;
+
+struct Expected {
+    quint32 id;
+    int index; // table index in the body of requests 8 and 10; -1 otherwise
+};
+
+QVector<Expected> ramRead()
+{
+    QVector<Expected> requests;
+    for (int i = 0; i < 5; ++i)
+        requests.append({MSG_CALIB_TABLE_GET, i});
+    for (int i = 0; i < 5; ++i)
+        requests.append({MSG_FLUID_TABLE_GET, i});
+    requests.append({MSG_HW_CONFIG_GET, -1});
+    requests.append({MSG_CALIB_CONFIG_GET, -1});
+    return requests;
+}
+
+QVector<Expected> ramWrite()
+{
+    QVector<Expected> requests{{MSG_HW_CONFIG_SET, -1}, {MSG_CALIB_CONFIG_SET, -1}};
+    for (int i = 0; i < 5; ++i)
+        requests.append({MSG_CALIB_TABLE_SET, i});
+    for (int i = 0; i < 5; ++i)
+        requests.append({MSG_FLUID_TABLE_SET, i});
+    return requests;
+}
+
+QString describe(const QVector<SimBridge::Request> &requests)
+{
+    QStringList ids;
+    for (const auto &request : requests)
+        ids << QString::number(request.id);
+    return ids.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QVector<Expected>)
+
+class TestShellEndToEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void buttonSequences_data();
+    void buttonSequences();
+    void readGivesTheSimulatorsRam();
+    void writeChangesTheSimulatorsRam();
+    void reconnectDialog_data();
+    void reconnectDialog();
+    void externalMemorySurvivesRestart();
+    void closingEndsForcingOnTarget();
+
+private:
+    void startWindow(const QStringList &ports);
+    void settle();
+    QVector<SimBridge::Request> requestsSinceMark() const;
+    int responsesSinceMark(quint32 responseId) const;
+
+    std::unique_ptr<SimBridge> m_sim;
+    std::unique_ptr<myMainWindow> m_window;
+    CentralWidget *m_central = nullptr;
+    QVector<quint32> m_responses;           // ids the window received, in order
+    QVector<QByteArray> m_responseBodies;
+    int m_requestMark = 0;
+    int m_responseMark = 0;
+};
+
+void TestShellEndToEnd::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    qunsetenv("PELMAR_PORTS");
+    registerRecordTypes();
+}
+
+void TestShellEndToEnd::init()
+{
+    m_sim = std::make_unique<SimBridge>();
+    QVERIFY(m_sim->isOpen());
+    // Quick memories keep the test short; the sequences do not depend on the delays.
+    m_sim->target().memoryDelays() = {200, 100, 150, 50};
+    m_responses.clear();
+    m_responseBodies.clear();
+}
+
+void TestShellEndToEnd::cleanup()
+{
+    m_window.reset();
+    m_sim.reset();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void TestShellEndToEnd::startWindow(const QStringList &ports)
+{
+    m_window = std::make_unique<myMainWindow>(nullptr, ports);
+    m_central = m_window->centralPanel();
+    connect(m_window->link(), &MorvikComm::sig_DataReceived, this, [this](unsigned int id, unsigned char *body) {
+        m_responses.append(id);
+        m_responseBodies.append(QByteArray(reinterpret_cast<const char *>(body), qMax(0, bodyLength(id))));
+    });
+    m_window->show();
+}
+
+// Connected, and the new target's own requests (hardware config, live data) answered.
+void TestShellEndToEnd::settle()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_GET_LIVE_DATA))), 2, kConnectTimeoutMs);
+    QVERIFY(!m_window->masterCodeOnly());
+    m_window->reconnectDialog()->reject();
+    m_requestMark = m_sim ? m_sim->requests.size() : 0;
+    m_responseMark = m_responses.size();
+}
+
+QVector<SimBridge::Request> TestShellEndToEnd::requestsSinceMark() const
+{
+    QVector<SimBridge::Request> result;
+    for (int i = m_requestMark; i < m_sim->requests.size(); ++i) {
+        if (m_sim->requests[i].id != MSG_GET_ID)
+            result.append(m_sim->requests[i]);
+    }
+    return result;
+}
+
+int TestShellEndToEnd::responsesSinceMark(quint32 id) const
+{
+    return int(std::count(m_responses.begin() + m_responseMark, m_responses.end(), id));
+}
+
+void TestShellEndToEnd::buttonSequences_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QVector<Expected>>("requests");
+    QTest::addColumn<bool>("waitCursor");
+    QTest::addColumn<uint>("sequenceState");  // right after the click
+    QTest::addColumn<QString>("readLamps");   // RAM, external, internal, once done
+    QTest::addColumn<QString>("writeLamps");
+
+    const QVector<Expected> read = ramRead();
+    const QVector<Expected> write = ramWrite();
+    QTest::newRow("READ") << "READ" << read << true << 0u << "1,0,0" << "0,0,0";
+    QTest::newRow("Read RAM") << "Read RAM" << read << true << 0u << "1,0,0" << "0,0,0";
+    QTest::newRow("Read INT") << "Read INT" << (QVector<Expected>{{MSG_CALIB_FLUID_DATA_FROM_FLASH, -1}} + read)
+                              << true << 0u << "1,0,1" << "0,0,0";
+    QTest::newRow("Read EXT") << "Read EXT" << (QVector<Expected>{{MSG_CALIB_FLUID_DATA_FROM_EEPROM, -1}} + read)
+                              << true << 0u << "1,1,0" << "0,0,0";
+    QTest::newRow("Write RAM") << "Write RAM" << write << false << 0u << "0,0,0" << "1,0,0";
+    QTest::newRow("Write INT") << "Write INT" << (write + QVector<Expected>{{MSG_CALIB_FLUID_DATA_TO_FLASH, -1}})
+                               << true << 2u << "0,0,0" << "1,0,1";
+    QTest::newRow("WRITE") << "WRITE" << (write + QVector<Expected>{{MSG_CALIB_FLUID_DATA_TO_FLASH, -1}})
+                           << true << 2u << "0,0,0" << "1,0,1";
+    QTest::newRow("Write EXT") << "Write EXT" << (write + QVector<Expected>{{MSG_CALIB_FLUID_DATA_TO_EEPROM, -1}})
+                               << true << 1u << "0,0,0" << "1,1,0";
+    QTest::newRow("WRITE Pickoff") << "WRITE Pickoff"
+                                   << (write + QVector<Expected>{{MSG_CALIB_FLUID_DATA_TO_EEPROM, -1}})
+                                   << true << 1u << "0,0,0" << "1,1,0";
+}
+
+void TestShellEndToEnd::buttonSequences()
+{
+    QFETCH(QString, button);
+    QFETCH(QVector<Expected>, requests);
+    QFETCH(bool, waitCursor);
+
+    startWindow({m_sim->portPath()});
+    settle();
+    RecordedBoxes boxes;
+    const TargetSet written = m_window->targetSet();
+
+    findButton(m_central, button)->click();
+    QVERIFY(!m_central->isEnabled());
+    QCOMPARE(QApplication::overrideCursor() != nullptr, waitCursor);
+    if (waitCursor)
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QTEST(m_window->sequenceState(), "sequenceState");
+
+    // Done when the last request has been answered.
+    const quint32 lastId = requests.last().id;
+    const int lastCount = int(std::count_if(requests.begin(), requests.end(),
+                                            [lastId](const Expected &e) { return e.id == lastId; }));
+    QTRY_COMPARE_WITH_TIMEOUT(responsesSinceMark(responseId(lastId)), lastCount, kSequenceTimeoutMs);
+    const QVector<SimBridge::Request> sent = requestsSinceMark();
+    QCOMPARE(sent.size(), requests.size());
+    for (int i = 0; i < requests.size(); ++i) {
+        QVERIFY2(sent[i].id == requests[i].id, qPrintable(QStringLiteral("request %1 of %2").arg(i).arg(describe(sent))));
+        if (requests[i].index >= 0 && (sent[i].id == MSG_CALIB_TABLE_GET || sent[i].id == MSG_FLUID_TABLE_GET))
+            QCOMPARE(recordFromBytes<quint32>(sent[i].body), quint32(requests[i].index));
+        // Writes carry the target set as it was when the button was pressed.
+        if (sent[i].id == MSG_HW_CONFIG_SET)
+            QCOMPARE(sent[i].body, bytesOf(written.hwConfig));
+        if (sent[i].id == MSG_CALIB_CONFIG_SET)
+            QCOMPARE(sent[i].body, bytesOf(written.calibConfig));
+        if (sent[i].id == MSG_CALIB_TABLE_SET)
+            QCOMPARE(sent[i].body, bytesOf(written.calibTables[requests[i].index]));
+        if (sent[i].id == MSG_FLUID_TABLE_SET)
+            QCOMPARE(sent[i].body, bytesOf(written.fluidTables[requests[i].index]));
+    }
+    QTEST(readLamps(m_central), "readLamps");
+    QTEST(writeLamps(m_central), "writeLamps");
+    QVERIFY(m_central->isEnabled());
+    QCOMPARE(m_window->sequenceState(), 0u);
+    // The arrow is back at the latest with the next keep-alive identification.
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::overrideCursor(), kConnectTimeoutMs);
+    QVERIFY(boxes.boxes.isEmpty());
+}
+
+void TestShellEndToEnd::readGivesTheSimulatorsRam()
+{
+    startWindow({m_sim->portPath()});
+    settle();
+    findButton(m_central, QStringLiteral("READ"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_CALIB_CONFIG_GET)) == 1, kSequenceTimeoutMs);
+
+    // Every record as it arrived is the simulator's RAM...
+    const SimConfiguration &ram = m_sim->target().ram();
+    for (int i = m_responseMark; i < m_responses.size(); ++i) {
+        const QByteArray &body = m_responseBodies[i];
+        switch (m_responses[i]) {
+        case responseId(MSG_CALIB_TABLE_GET):
+            QCOMPARE(body, bytesOf(ram.calibTables[recordFromBytes<quint32>(body)]));
+            break;
+        case responseId(MSG_FLUID_TABLE_GET):
+            QCOMPARE(body, bytesOf(ram.fluidTables[recordFromBytes<quint32>(body)]));
+            break;
+        case responseId(MSG_HW_CONFIG_GET):
+            QCOMPARE(body, bytesOf(ram.hwConfig));
+            break;
+        case responseId(MSG_CALIB_CONFIG_GET):
+            QCOMPARE(body, bytesOf(ram.calibConfig));
+            break;
+        default:
+            break;
+        }
+    }
+    // ...and so is the target set, including what the pages write back when they load it.
+    const TargetSet &set = m_window->targetSet();
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(bytesOf(set.calibTables[i]), bytesOf(ram.calibTables[i]));
+        QCOMPARE(bytesOf(set.fluidTables[i]), bytesOf(ram.fluidTables[i]));
+    }
+    QCOMPARE(bytesOf(set.hwConfig), bytesOf(ram.hwConfig));
+    QCOMPARE(bytesOf(set.calibConfig), bytesOf(ram.calibConfig));
+}
+
+void TestShellEndToEnd::writeChangesTheSimulatorsRam()
+{
+    startWindow({m_sim->portPath()});
+    settle();
+    findButton(m_central, QStringLiteral("READ"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_CALIB_CONFIG_GET)) == 1, kSequenceTimeoutMs);
+
+    // Edits through the central widget's setters and a table from an editor.
+    m_central->setMinFreq(3.5f);
+    m_central->setFlowFreqScaling(10, 900, 1, 250);
+    qv__pc_link__ain_t_table_entry_t entries[2] = {{0.5f, -10}, {4.5f, 90}};
+    m_central->setAIVList(entries, 2);
+    qv__pc_link__calib_table_t table = m_window->targetSet().calibTables[4];
+    setTextField(table.calibrationName, "written by the test");
+    table.tableState = 2;
+    table.pointCount = 1;
+    table.points[0] = {100, 5, 150};
+    emit m_central->sig_fillTargetSetWithCalibData(table);
+    const TargetSet edited = m_window->targetSet();
+    QVERIFY(std::memcmp(&edited.calibConfig, &m_sim->target().ram().calibConfig, 108) != 0);
+
+    m_requestMark = m_sim->requests.size();
+    m_responseMark = m_responses.size();
+    findButton(m_central, QStringLiteral("Write RAM"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_FLUID_TABLE_SET)) == 5, kSequenceTimeoutMs);
+    QCOMPARE(writeLamps(m_central), QStringLiteral("1,0,0"));
+
+    const SimConfiguration &ram = m_sim->target().ram();
+    QCOMPARE(bytesOf(ram.calibConfig), bytesOf(edited.calibConfig));
+    QCOMPARE(bytesOf(ram.hwConfig), bytesOf(edited.hwConfig));
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(bytesOf(ram.calibTables[i]), bytesOf(edited.calibTables[i]));
+        QCOMPARE(bytesOf(ram.fluidTables[i]), bytesOf(edited.fluidTables[i]));
+    }
+    QCOMPARE(textField(ram.calibTables[4].calibrationName), QByteArray("written by the test"));
+}
+
+void TestShellEndToEnd::reconnectDialog_data()
+{
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("reads");
+    QTest::newRow("Yes reads once") << int(QDialogButtonBox::Yes) << 1;
+    QTest::newRow("No reads nothing") << int(QDialogButtonBox::No) << 0;
+}
+
+void TestShellEndToEnd::reconnectDialog()
+{
+    QFETCH(int, button);
+    QFETCH(int, reads);
+    startWindow({m_sim->portPath()});
+    DialogReonnect *dialog = m_window->reconnectDialog();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kConnectTimeoutMs);
+    // Let the new target's own requests finish, so only the dialog's effect is counted.
+    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_GET_LIVE_DATA))), 2, kConnectTimeoutMs);
+    m_requestMark = m_sim->requests.size();
+    m_responseMark = m_responses.size();
+
+    dialog->buttonBox()->button(QDialogButtonBox::StandardButton(button))->click();
+    QVERIFY(!dialog->isVisible());
+    // Long enough for a whole read and several keep-alives.
+    QTest::qWait(1500);
+    QTRY_COMPARE_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_CALIB_CONFIG_GET)), reads, kSequenceTimeoutMs);
+    QCOMPARE(requestsSinceMark().size(), reads * 12);
+    QCOMPARE(readLamps(m_central), reads ? QStringLiteral("1,0,0") : QStringLiteral("0,0,0"));
+}
+
+void TestShellEndToEnd::externalMemorySurvivesRestart()
+{
+    // The real simulator, restarted from its state file: nothing written to EXT may be lost.
+    m_sim.reset();
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/pelmar-sim");
+    if (!QFileInfo(program).isExecutable())
+        QSKIP("pelmar-sim is not built beside the test");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString state = dir.filePath(QStringLiteral("sim.state"));
+    const auto startSimulator = [&](QProcess &process) {
+        process.start(program, {QStringLiteral("--state"), state, QStringLiteral("--eeprom-write-ms"),
+                                QStringLiteral("300")});
+        if (!process.waitForReadyRead(5000))
+            return QString();
+        return QString::fromLocal8Bit(process.readLine().trimmed());
+    };
+    QProcess first;
+    const QString firstPort = startSimulator(first);
+    QVERIFY2(!firstPort.isEmpty(), "the simulator announced no port");
+
+    startWindow({firstPort});
+    settle();
+    findButton(m_central, QStringLiteral("READ"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_CALIB_CONFIG_GET)) == 1, kSequenceTimeoutMs);
+
+    // Something the simulator's fresh memories cannot hold by chance.
+    qv__pc_link__calib_table_t table = m_window->targetSet().calibTables[3];
+    setTextField(table.serialNumber, "SN-RESTART-42");
+    table.curveIndex = 3;
+    table.tableState = 2;
+    table.pointCount = 2;
+    table.points[0] = {10, 1, 140};
+    table.points[1] = {500, 40, 151};
+    emit m_central->sig_fillTargetSetWithCalibData(table);
+    qv__pc_link__fluid_table_t fluid = m_window->targetSet().fluidTables[4];
+    setTextField(fluid.fluidName, "restart fluid");
+    fluid.tableState = 1;
+    fluid.viscosityCount = 1;
+    fluid.viscosityPoints[0] = {20, 32};
+    emit m_central->sig_fillTargetSetWithFluidData(fluid);
+    const TargetSet written = m_window->targetSet();
+
+    m_responseMark = m_responses.size();
+    findButton(m_central, QStringLiteral("Write EXT"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_central->writeLampState(CentralWidget::MemoryExternal), 1, kSequenceTimeoutMs);
+    QCOMPARE(m_central->writeLampState(CentralWidget::MemoryRam), 1);
+
+    first.terminate();
+    QVERIFY(first.waitForFinished(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 2, kConnectTimeoutMs);
+
+    QProcess second;
+    const QString secondPort = startSimulator(second);
+    QVERIFY2(!secondPort.isEmpty(), "the restarted simulator announced no port");
+    m_window->link()->setExtraPorts({secondPort});
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
+
+    m_responseMark = m_responses.size();
+    findButton(m_central, QStringLiteral("Read EXT"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_CALIB_CONFIG_GET)) == 1, kSequenceTimeoutMs);
+    QCOMPARE(readLamps(m_central), QStringLiteral("1,1,0"));
+
+    // The records that came back are the records that were written.
+    int compared = 0;
+    for (int i = m_responseMark; i < m_responses.size(); ++i) {
+        const QByteArray &body = m_responseBodies[i];
+        switch (m_responses[i]) {
+        case responseId(MSG_CALIB_TABLE_GET):
+            QCOMPARE(body, bytesOf(written.calibTables[recordFromBytes<quint32>(body)]));
+            ++compared;
+            break;
+        case responseId(MSG_FLUID_TABLE_GET):
+            QCOMPARE(body, bytesOf(written.fluidTables[recordFromBytes<quint32>(body)]));
+            ++compared;
+            break;
+        case responseId(MSG_HW_CONFIG_GET):
+            QCOMPARE(body, bytesOf(written.hwConfig));
+            ++compared;
+            break;
+        case responseId(MSG_CALIB_CONFIG_GET):
+            QCOMPARE(body, bytesOf(written.calibConfig));
+            ++compared;
+            break;
+        default:
+            break;
+        }
+    }
+    QCOMPARE(compared, 12);
+    second.terminate();
+    QVERIFY(second.waitForFinished(5000));
+}
+
+void TestShellEndToEnd::closingEndsForcingOnTarget()
+{
+    startWindow({m_sim->portPath()});
+    settle();
+    // A forcing left running on the target...
+    qv__pc_link__force_measurement_data_t force;
+    force.freqForceEnable = 1;
+    force.freqForceValue = 250;
+    QVERIFY(m_window->link()->queueRequest(MSG_FORCE_MEASUREMENT_SET, &force) == 48);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim->target().forcing().freqForceEnable, 1u, kSequenceTimeoutMs);
+
+    // ...ends when the window closes, before the window is gone.
+    m_window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kConnectTimeoutMs);
+    QCOMPARE(m_sim->target().forcing().freqForceEnable, 0u);
+    const SimBridge::Request last = m_sim->withoutKeepAlive().last();
+    QCOMPARE(last.id, quint32(MSG_FORCE_MEASUREMENT_SET));
+    QCOMPARE(last.body, QByteArray(48, '\0'));
+}
+
+QTEST_MAIN(TestShellEndToEnd)
+#include "tst_shell_e2e.moc"
