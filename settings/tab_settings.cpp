@@ -1,5 +1,6 @@
 #include "settings/tab_settings.h"
 
+#include "app/message_boxes.h"
 #include "link/target_set.h"
 #include "live/group_live_run.h"
 #include "live/group_simulation.h"
@@ -11,7 +12,6 @@
 #include "settings/group_temp_analog_scaling.h"
 #include "settings/number_validators.h"
 #include "settings/settings_log.h"
-#include "settings/settings_message_box.h"
 #include "settings/settings_rules.h"
 
 #include <QApplication>
@@ -417,9 +417,9 @@ void TabSettings::ScalerChanged(int volume, int time)
 
 void TabSettings::showUpdateRateWarning()
 {
-    SettingsMessageBox::show(this, QMessageBox::Warning, tr("Wrong Value"),
-                             tr("Display update rate cannot be equal or lower than update rate.\n"
-                                " The changed value will be reset."));
+    MessageBoxes::warning(this, tr("Wrong Value"),
+                          tr("Display update rate cannot be equal or lower than update rate.\n"
+                             " The changed value will be reset."));
 }
 
 void TabSettings::updateRateChanged()
@@ -534,8 +534,7 @@ void TabSettings::openProjectFile()
 void TabSettings::openProjectFileNamed(const QString &path)
 {
     if (!isProjectFileName(path)) {
-        SettingsMessageBox::show(this, QMessageBox::Critical, tr("Error"),
-                                 tr("File is not a project File"));
+        MessageBoxes::critical(this, tr("Error"), tr("File is not a project File"));
         return;
     }
     emit sig_OpenProjectFile(path);

@@ -13,7 +13,6 @@
 #include "settings/group_analog_temp_input_element.h"
 #include "settings/group_flow_analog_scaling.h"
 #include "settings/group_flow_freq_scaling.h"
-#include "settings/settings_message_box.h"
 #include "settings/tab_settings.h"
 
 #include <QApplication>
@@ -92,15 +91,17 @@ void TstSettingsE2e::init()
     m_responses.clear();
     m_bodies.clear();
     m_boxes.clear();
-    SettingsMessageBox::setHandler([this](QWidget *, QMessageBox::Icon, const QString &title,
-                                          const QString &text) { m_boxes << title + ": " + text; });
+    MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
+        m_boxes << r.title + ": " + r.text;
+        return QMessageBox::Ok;
+    });
 }
 
 void TstSettingsE2e::cleanup()
 {
     m_window.reset();
     m_sim.reset();
-    SettingsMessageBox::setHandler({});
+    MessageBoxes::setHandler({});
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }

@@ -1,3 +1,4 @@
+#include "app/message_boxes.h"
 #include "link/target_set.h"
 #include "settings/flow_units.h"
 #include "settings/group_analog_temp_input.h"
@@ -5,7 +6,6 @@
 #include "settings/group_flow_analog_scaling.h"
 #include "settings/group_flow_freq_scaling.h"
 #include "settings/group_temp_analog_scaling.h"
-#include "settings/settings_message_box.h"
 #include "settings/tab_settings.h"
 
 #include <QCheckBox>
@@ -156,13 +156,15 @@ void TstSettingsPage::initTestCase()
 void TstSettingsPage::init()
 {
     m_boxes.clear();
-    SettingsMessageBox::setHandler([this](QWidget *, QMessageBox::Icon, const QString &title,
-                                          const QString &text) { m_boxes << title + "|" + text; });
+    MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
+        m_boxes << r.title + "|" + r.text;
+        return QMessageBox::Ok;
+    });
 }
 
 void TstSettingsPage::cleanup()
 {
-    SettingsMessageBox::setHandler({});
+    MessageBoxes::setHandler({});
 }
 
 void TstSettingsPage::updateRateRule_data()
