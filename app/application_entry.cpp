@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLockFile>
+#include <QScreen>
 #include <QStatusBar>
 
 namespace {
@@ -46,6 +47,9 @@ int runPelmar(const LaunchOptions &options)
         simulator.start();
     }
     window.setWindowTitle(QStringLiteral("Pelmar+ "));
+    // Fills the screen even where no window manager honours the maximised state.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        window.setGeometry(screen->availableGeometry());
     window.showMaximized();
     return QApplication::exec();
 }

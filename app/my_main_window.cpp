@@ -74,6 +74,7 @@ QString myMainWindow::versionText()
 void myMainWindow::buildStatusBar()
 {
     auto *version = new QLabel(versionText());
+    version->setContentsMargins(4, 0, 8, 0);
     const auto lampGroup = [](const QString &caption, QLabel *lamp) {
         setLamp(lamp, LampState::Undefined);
         lamp->setFixedSize(kStatusLampSizePx, kStatusLampSizePx);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPointer>
 #include <QTabWidget>
 #include <QtTest>
@@ -213,7 +214,13 @@ void TestCentralWidget::reconnectDialog()
     DialogReonnect *dialog = m_window->reconnectDialog();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Information"));
     QVERIFY(!dialog->isModal());
-    QCOMPARE(dialog->size(), QSize(407, 136));
+    QCOMPARE(dialog->height(), 136);
+    QVERIFY(dialog->width() >= 407);
+    // The whole question is readable, whatever the font.
+    QLabel *question = dialog->findChild<QLabel *>();
+    QCOMPARE(question->text(), QStringLiteral("New target detected - want to read out target?"));
+    QVERIFY(question->width() >= question->sizeHint().width());
+    QVERIFY(question->geometry().right() < dialog->width());
 
     // Without a target the read reports the missing connection: one box per read.
     RecordedBoxes boxes;
