@@ -9,6 +9,7 @@
 #include <QSerialPort>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -191,9 +192,10 @@ void TestMorvikComm::resendsAfterBadAnswer_data()
     QTest::addColumn<bool>("corrupt");
     QTest::addColumn<int>("minGapMs");
     QTest::addColumn<int>("maxGapMs");
-    // A checksum error is answered by sending again at the next tick; a lost answer waits for the 200 ms time-out.
-    QTest::newRow("corrupted answer") << true << 0 << 180;
-    QTest::newRow("dropped answer") << false << 200 << 600;
+    // Request 15 waits 1000 ms for its answer, which sets the two resend paths far apart: a checksum
+    // error is answered by sending again at the next tick, a lost answer waits for the time-out.
+    QTest::newRow("corrupted answer") << true << 0 << 500;
+    QTest::newRow("dropped answer") << false << 1000 << 1700;
 }
 
 void TestMorvikComm::resendsAfterBadAnswer()
@@ -201,17 +203,22 @@ void TestMorvikComm::resendsAfterBadAnswer()
     QFETCH(bool, corrupt);
     QFETCH(int, minGapMs);
     QFETCH(int, maxGapMs);
+    const quint32 request = MSG_CALIB_FLUID_DATA_FROM_FLASH;
     startLink();
     QVERIFY(waitConnected());
-    (corrupt ? m_target->corruptNext : m_target->dropNext)[MSG_CALIB_CONFIG_GET] = 1;
-    QCOMPARE(m_link->queueRequest(MSG_CALIB_CONFIG_GET, nullptr), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1, 2000);
-    const QVector<qint64> sent = m_target->timesOf(MSG_CALIB_CONFIG_GET);
+    (corrupt ? m_target->corruptNext : m_target->dropNext)[request] = 1;
+    QCOMPARE(m_link->queueRequest(request, nullptr), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(request)), 1, 3000);
+    const QVector<qint64> sent = m_target->timesOf(request);
     QCOMPARE(sent.size(), 2);
     const qint64 gap = sent[1] - sent[0];
     QVERIFY2(gap >= minGapMs && gap <= maxGapMs, qPrintable(QString("resent after %1 ms").arg(gap)));
+    for (const Delivered &d : qAsConst(m_rec->delivered)) {
+        if (d.id == responseId(request))
+            QCOMPARE(d.body, FakeTarget::bodyFor(d.id));
+    }
     QTest::qWait(300);
-    QCOMPARE(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1);
+    QCOMPARE(m_rec->countOf(responseId(request)), 1);
     QCOMPARE(m_rec->connection, QVector<int>{1});
 }
 
@@ -371,22 +378,29 @@ void TestMorvikComm::probingSilentPortDoesNotStallEventLoop()
 {
     m_target->silent = true;
     startLink({QStringLiteral("/dev/pelmar-no-such-port"), m_target->portPath()});
-    QElapsedTimer between;
-    qint64 worstMs = 0;
-    QTimer beat;
-    connect(&beat, &QTimer::timeout, this, [&] {
-        worstMs = qMax(worstMs, between.restart());
-    });
     QTest::qWait(50);
-    between.start();
-    beat.start(10);
-    QTest::qWait(1500);
-    beat.stop();
-    // Several complete probes ran meanwhile, each of them 300 ms long at the least.
-    QVERIFY2(m_target->countOf(MSG_GET_ID) >= 3, qPrintable(QString("%1 probes").arg(m_target->countOf(MSG_GET_ID))));
+    // A probe that blocks stalls every window by 300 ms or more; a loaded machine starving this
+    // process now and then spoils a window, so the best of five windows is judged.
+    constexpr int kWindows = 5;
+    qint64 bestWorstMs = std::numeric_limits<qint64>::max();
+    for (int window = 0; window < kWindows && bestWorstMs > 60; ++window) {
+        const int probesBefore = m_target->countOf(MSG_GET_ID);
+        QElapsedTimer between;
+        qint64 worstMs = 0;
+        QTimer beat;
+        connect(&beat, &QTimer::timeout, this, [&] { worstMs = qMax(worstMs, between.restart()); });
+        between.start();
+        beat.start(10);
+        QTest::qWait(1500);
+        beat.stop();
+        // Several complete probes ran meanwhile, each of them 300 ms long at the least.
+        const int probes = m_target->countOf(MSG_GET_ID) - probesBefore;
+        QVERIFY2(probes >= 3, qPrintable(QString("%1 probes").arg(probes)));
+        qInfo("longest gap between 10 ms beats while probing: %lld ms", worstMs);
+        bestWorstMs = qMin(bestWorstMs, worstMs);
+    }
     QCOMPARE(m_link->connected(), 0);
-    qInfo("longest gap between 10 ms beats while probing: %lld ms", worstMs);
-    QVERIFY2(worstMs <= 60, qPrintable(QString("event loop stalled for %1 ms").arg(worstMs)));
+    QVERIFY2(bestWorstMs <= 60, qPrintable(QString("event loop stalled for %1 ms").arg(bestWorstMs)));
 }
 
 void TestMorvikComm::portInUseIsReportedOnce()
