@@ -21,6 +21,7 @@ GroupAnalogTempInput::GroupAnalogTempInput(const QString &title, QWidget *parent
 {
     setObjectName(QStringLiteral("grTempAnalogInput"));
     auto *rows = new QVBoxLayout;
+    rows->setSpacing(2); // ten rows beside three other groups
     for (int i = 1; i <= kAivEntryCount; ++i) {
         auto *element = new GroupAnalogTempInputElement(QStringLiteral("element%1").arg(i), this);
         connect(element, &GroupAnalogTempInputElement::sig_elementChanged, this,

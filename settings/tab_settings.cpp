@@ -14,7 +14,6 @@
 #include "settings/settings_log.h"
 #include "settings/settings_rules.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -24,7 +23,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +30,7 @@ namespace {
 constexpr int kSettingsColumnMaxWidth = 400;
 constexpr int kLiveRunMinHeight = 550;
 constexpr int kWarningIconPx = 18;
+constexpr int kNumberEditMaxWidth = 80;
 constexpr int kMinFreqMaxHz = 10000;
 constexpr int kUpdateRateMaxMs = 10000;
 constexpr double kTempOffsetLimit = 100.0;
@@ -153,7 +152,12 @@ void TabSettings::buildControls()
 void TabSettings::buildLayout()
 {
     auto *grid = new QGridLayout;
-    const auto label = [this](const QString &text) { return new QLabel(text, this); };
+    // The column is at most 400 pixels wide: long captions wrap instead of being cut.
+    const auto label = [this](const QString &text) {
+        auto *caption = new QLabel(text, this);
+        caption->setWordWrap(true);
+        return caption;
+    };
     grid->addWidget(label(tr("Compensation:")), 0, 0);
     grid->addWidget(m_compensation, 0, 2);
     grid->addWidget(m_cubicSpline, 0, 3, 1, 2);
@@ -183,6 +187,11 @@ void TabSettings::buildLayout()
     grid->addWidget(label(tr("Display update rate")), 10, 0);
     grid->addWidget(m_displayUpdateRate, 10, 2, 1, 3);
 
+    // The labels are long and the column narrow: the numbers get the room they need, no more.
+    for (MyLineEdit *edit : {m_minFreq, m_cutOff, m_updateRate, m_tempOffset, m_alpha, m_frcFactor})
+        edit->setMaximumWidth(kNumberEditMaxWidth);
+    grid->setColumnStretch(0, 1);
+
     auto *settingsColumn = new QWidget(this);
     settingsColumn->setMaximumWidth(kSettingsColumnMaxWidth);
     auto *column = new QVBoxLayout(settingsColumn);
@@ -204,8 +213,8 @@ void TabSettings::buildLayout()
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(settingsColumn);
-    layout->addLayout(scaling);
-    layout->addWidget(m_liveRun, 0, Qt::AlignTop);
+    layout->addLayout(scaling, 1);
+    layout->addWidget(m_liveRun, 1);
     layout->addWidget(m_simulation, 0, Qt::AlignTop);
 }
 

@@ -1,6 +1,7 @@
 #include "settings/tab_settings.h"
 
 #include "link/target_set.h"
+#include "live/my_line_edit.h"
 #include "settings/flow_units.h"
 #include "settings/group_analog_temp_input.h"
 #include "settings/group_flow_analog_scaling.h"
@@ -8,7 +9,6 @@
 #include "settings/group_temp_analog_scaling.h"
 #include "settings/settings_log.h"
 #include "settings/settings_rules.h"
-#include "live/my_line_edit.h"
 
 #include <QApplication>
 #include <QCheckBox>
