@@ -1,5 +1,7 @@
 #include "app/message_boxes.h"
 #include "link/target_set.h"
+#include "live/group_simulation.h"
+#include "live/group_simulation_element.h"
 #include "settings/flow_units.h"
 #include "settings/group_analog_temp_input.h"
 #include "settings/group_analog_temp_input_element.h"
@@ -140,6 +142,7 @@ private slots:
     void loadsDoNotWriteBackHalfUpdatedValues();
     void hardwareLoadLeavesCalibrationRecordAlone();
     void forceSettingsFromFirstLiveDataOnly();
+    void simulationResetReachesPanelOnceStarted();
     void projectFileCheck_data();
     void projectFileCheck();
 
@@ -612,6 +615,14 @@ void TstSettingsPage::temperatureGroup()
     QCOMPARE(last.at(2).toFloat(), 0.0f);
     QCOMPARE(last.at(3).toFloat(), 100.0f);
 
+    // An emptied edit keeps the last value instead of announcing a 0 nobody entered.
+    const int before = announced.size();
+    edit(&group, "leMaxTemp")->clear();
+    edit(&group, "leMaxVolt")->clear();
+    QCOMPARE(group.maxTemp(), 100.0f);
+    QCOMPARE(group.maxVolt(), 20.0f);
+    QCOMPARE(announced.size(), before);
+
     group.setTempVoltScalingFromTarget(4, 20, 0, 100, 0.5f);
     QCOMPARE(group.temperatureUnitIndex(), 0);
     QCOMPARE(edit(&group, "leMaxTemp")->text(), QStringLiteral("100"));
@@ -835,6 +846,25 @@ void TstSettingsPage::forceSettingsFromFirstLiveDataOnly()
     emit page.tab->sig_LiveData(qv__pc_link__live_data_t{});
     emit page.tab->sig_LiveData(qv__pc_link__live_data_t{});
     QCOMPARE(stops.size(), 1);
+}
+
+void TstSettingsPage::simulationResetReachesPanelOnceStarted()
+{
+    Page page;
+    GroupSimulation *simulation = page.tab->simulationGroup();
+    GroupSimulationElement *frequency = simulation->findChild<GroupSimulationElement *>("frequencyElement");
+    QVERIFY(frequency);
+    frequency->setText("12");
+    // Before any simulation the all-clear leaves what the engineer typed.
+    emit page.tab->sig_simulationStoppedOnTarget(qv__pc_link__force_measurement_data_t{});
+    QCOMPARE(frequency->text(), QStringLiteral("12"));
+
+    QSignalSpy started(page.tab.get(), &TabSettings::sig_StartSimulation);
+    emit simulation->sig_StartSimulation();
+    emit simulation->sig_StartSimulation();
+    QCOMPARE(started.size(), 2);
+    emit page.tab->sig_simulationStoppedOnTarget(qv__pc_link__force_measurement_data_t{});
+    QVERIFY(frequency->text().isEmpty());
 }
 
 void TstSettingsPage::projectFileCheck_data()
