@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSpacerItem>
 #include <QTabBar>
 #include <QTabWidget>
@@ -187,6 +188,11 @@ void CentralWidget::wirePages()
     connect(m_buttons[ButtonPrint], &QPushButton::clicked, this, &CentralWidget::printPDF);
 
     connect(this, &CentralWidget::sig_SetForceData, this, &CentralWidget::activateSigForce);
+
+    auto *expertKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), this);
+    connect(expertKey, &QShortcut::activated, this, &CentralWidget::openMasterSettingsPage);
+    auto *firmwareKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U), this);
+    connect(firmwareKey, &QShortcut::activated, this, &CentralWidget::openFirmwarePage);
 }
 
 void CentralWidget::wireSettingsPage()
@@ -539,6 +545,23 @@ void CentralWidget::writeToProjectFile(QString fileName)
 void CentralWidget::readFromProjectFile(QString fileName)
 {
     qCWarning(lcApp) << "readFromProjectFile: project files are not available yet:" << fileName;
+}
+
+void CentralWidget::openMasterSettingsPage()
+{
+    m_masterSettings->setWindowFlag(Qt::Window, true);
+    m_masterSettings->setWindowTitle(tr("Expert settings"));
+    m_masterSettings->show();
+    m_masterSettings->raise();
+    m_masterSettings->activateWindow();
+}
+
+void CentralWidget::openFirmwarePage()
+{
+    m_firmware->setWindowTitle(tr("Firmware update"));
+    m_firmware->show();
+    m_firmware->raise();
+    m_firmware->activateWindow();
 }
 
 void CentralWidget::printPDF()

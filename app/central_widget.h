@@ -103,6 +103,9 @@ public slots:
     void readFromProjectFile(QString fileName);
     void openHelpFile();
     void printPDF();
+    // The factory pages are no tabs of the everyday page set; experts open them by key.
+    void openMasterSettingsPage();
+    void openFirmwarePage();
 
 private:
     enum Button {

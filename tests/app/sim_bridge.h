@@ -27,6 +27,8 @@ public:
     bool isOpen() const { return m_master >= 0; }
     QString portPath() const { return m_slavePath; }
     SimTarget &target() { return m_target; }
+    // The target's clock, for scheduling silences.
+    qint64 nowMs() const { return m_clock.elapsed(); }
 
     QVector<Request> requests;
     // The requests without the link's keep-alive identifications.

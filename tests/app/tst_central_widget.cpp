@@ -4,6 +4,7 @@
 #include "app/dialog_reonnect.h"
 #include "app/help_dialog.h"
 #include "app/my_main_window.h"
+#include "expert/tab_master_settings.h"
 #include "firmware/tab_firmware_update.h"
 #include "link/target_set.h"
 #include "settings/tab_settings.h"
@@ -49,6 +50,7 @@ private slots:
     void helpOpensManualBesideExecutable_data();
     void helpOpensManualBesideExecutable();
     void helpClosedByTitleBar();
+    void factoryPagesByKey();
 
 private:
     std::unique_ptr<myMainWindow> m_window;
@@ -278,6 +280,22 @@ void TestCentralWidget::helpClosedByTitleBar()
     QVERIFY(help->close());
     QCOMPARE(finished.count(), 1);
     QTRY_VERIFY(alive.isNull());
+}
+
+void TestCentralWidget::factoryPagesByKey()
+{
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QVERIFY(!m_central->masterSettingsPage()->isVisible());
+    QTest::keyClick(m_window.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(m_central->masterSettingsPage()->isVisible());
+    QVERIFY(m_central->masterSettingsPage()->isWindow());
+
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(!m_central->firmwarePage()->isVisible());
+    QTest::keyClick(m_window.get(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
+    QVERIFY(m_central->firmwarePage()->isVisible());
 }
 
 QTEST_MAIN(TestCentralWidget)

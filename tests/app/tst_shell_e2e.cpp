@@ -5,7 +5,10 @@
 #include "app/dialog_reonnect.h"
 #include "app/my_main_window.h"
 #include "link/message_catalogue.h"
+#include "link/frame_codec.h"
 #include "link/morvik_comm.h"
+#include "live/group_simulation.h"
+#include "settings/tab_settings.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -76,6 +79,7 @@ private slots:
     void reconnectDialog();
     void externalMemorySurvivesRestart();
     void closingEndsForcingOnTarget();
+    void activeForcingIsShownAfterConnect();
 
 private:
     void startWindow(const QStringList &ports);
@@ -448,6 +452,38 @@ void TestShellEndToEnd::closingEndsForcingOnTarget()
     const SimBridge::Request last = m_sim->withoutKeepAlive().last();
     QCOMPARE(last.id, quint32(MSG_FORCE_MEASUREMENT_SET));
     QCOMPARE(last.body, QByteArray(48, '\0'));
+}
+
+void TestShellEndToEnd::activeForcingIsShownAfterConnect()
+{
+    // The target is still forcing, as after a tool restarted during a simulation.
+    qv__pc_link__force_measurement_data_t force;
+    force.tempForceEnable = 1;
+    force.tempForceValue = 42;
+    m_sim->target().feed(buildFrame(MSG_FORCE_MEASUREMENT_SET, &force), m_sim->nowMs());
+    QCOMPARE(m_sim->target().forcing().tempForceEnable, 1u);
+
+    startWindow({m_sim->portPath()});
+    settle();
+    GroupSimulation *panel = m_central->settingsPage()->simulationGroup();
+    QCOMPARE(panel->forceRecord().tempForceEnable, 1u);
+    QCOMPARE(panel->forceRecord().tempForceValue, 42.0f);
+
+    // The same target back after a loss: the panel is restored from live data alone; a hardware
+    // configuration read would overwrite what the user has in the target set.
+    m_sim->target().silence(m_sim->nowMs(), 3500);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 2, kConnectTimeoutMs);
+    m_requestMark = m_sim->requests.size();
+    m_responseMark = m_responses.size();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_GET_LIVE_DATA)) >= 1, kConnectTimeoutMs);
+    QTest::qWait(1000);
+    const QVector<SimBridge::Request> sent = requestsSinceMark();
+    QVERIFY2(!sent.isEmpty() && sent.first().id == MSG_GET_LIVE_DATA, qPrintable(describe(sent)));
+    for (const SimBridge::Request &request : sent)
+        QVERIFY2(request.id != MSG_HW_CONFIG_GET, qPrintable(describe(sent)));
+    QCOMPARE(panel->forceRecord().tempForceEnable, 1u);
+    QVERIFY(!m_window->reconnectDialog()->isVisible());
 }
 
 QTEST_MAIN(TestShellEndToEnd)
