@@ -10,6 +10,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -40,6 +41,7 @@ private slots:
 
     void options_data();
     void options();
+    void firstInstanceShowsTheWindow();
     void secondInstanceIsRefused();
     void badCommandLineExits2_data();
     void badCommandLineExits2();
@@ -94,6 +96,31 @@ void TestApplicationEntry::options()
     QTEST(options.ports, "ports");
     QTEST(options.simulate, "simulate");
     QTEST(options.showHelp, "help");
+}
+
+void TestApplicationEntry::firstInstanceShowsTheWindow()
+{
+    QString title;
+    bool maximised = false;
+    bool lockedMeanwhile = false;
+    QTimer::singleShot(300, this, [&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *window = qobject_cast<myMainWindow *>(widget); window && window->isVisible()) {
+                title = window->windowTitle();
+                maximised = window->isMaximized();
+            }
+        }
+        QLockFile other(pelmarLockPath());
+        lockedMeanwhile = !other.tryLock(0);
+        QApplication::quit();
+    });
+    QCOMPARE(runPelmar(LaunchOptions{}), 0);
+    QCOMPARE(title, QStringLiteral("Pelmar+ "));
+    QVERIFY(maximised);
+    QVERIFY(lockedMeanwhile);
+    // Released at exit.
+    QLockFile after(pelmarLockPath());
+    QVERIFY(after.tryLock(0));
 }
 
 void TestApplicationEntry::secondInstanceIsRefused()
