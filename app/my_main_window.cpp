@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -218,7 +219,9 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
         break;
     case responseId(MSG_FORCE_MEASUREMENT_SET):
         m_forceData = recordFromBytes<qv__pc_link__force_measurement_data_t>(data);
-        if (m_closing)
+        // Only the echo of the all-zero record ends a pending close: an earlier forcing's echo
+        // may still be on its way.
+        if (m_closing && std::all_of(data, data + length, [](unsigned char b) { return b == 0; }))
             QTimer::singleShot(0, this, &QWidget::close);
         if (m_forceData.freqForceEnable == 0 && m_forceData.tempForceEnable == 0
             && m_forceData.viscForceEnable == 0 && m_forceData.densForceEnable == 0) {

@@ -444,6 +444,8 @@ void TestShellEndToEnd::closingEndsForcingOnTarget()
     force.freqForceValue = 250;
     QVERIFY(m_window->link()->queueRequest(MSG_FORCE_MEASUREMENT_SET, &force) == 48);
     QTRY_COMPARE_WITH_TIMEOUT(m_sim->target().forcing().freqForceEnable, 1u, kSequenceTimeoutMs);
+    // Closed while that forcing's echo may still be travelling: the window must wait for the
+    // echo of its own all-zero record.
 
     // ...ends when the window closes, before the window is gone.
     m_window->close();
