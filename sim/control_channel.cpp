@@ -67,7 +67,9 @@ void ControlChannel::onReadable()
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n == 0) { // end of input: nobody will write again; a last line may lack its newline
+        // End of input, or an error such as EIO for a background process reading its terminal: nobody
+        // will write again. A last line may lack its newline.
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
             m_notifier->setEnabled(false);
             if (!m_partial.isEmpty() && !m_partial.endsWith('\n'))
                 m_partial.append('\n');

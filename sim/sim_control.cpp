@@ -214,13 +214,16 @@ QString helpText()
     return lines.join(QLatin1Char('\n'));
 }
 
-QStringList commandsWithArgument()
+QVector<CommandInfo> commandsWithArgument()
 {
-    QStringList names;
+    QVector<CommandInfo> commands;
     for (const NumberCommand &c : numberCommands())
-        names << QLatin1String(c.name);
-    names << QStringLiteral("fail") << QStringLiteral("firmware");
-    return names;
+        commands.append({QLatin1String(c.name), QLatin1String(c.argument), QLatin1String(c.help)});
+    commands.append({QStringLiteral("fail"), QStringLiteral("ID[:RESULT]"),
+                     QStringLiteral("answer request ID with RESULT (default 1); repeatable")});
+    commands.append({QStringLiteral("firmware"), QStringLiteral("TEXT"),
+                     QStringLiteral("firmware text reported by identification")});
+    return commands;
 }
 
 } // namespace SimControl

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 class SimTarget;
 
@@ -17,7 +18,12 @@ struct Reply {
 Reply execute(SimTarget &target, const QString &line, qint64 nowMs);
 // The commands with their arguments, one per line.
 QString helpText();
-// Names of the commands that take one argument (and so the command-line options that do).
-QStringList commandsWithArgument();
+struct CommandInfo {
+    QString name;
+    QString argument;
+    QString help;
+};
+// The commands that take an argument, and so are command-line options too.
+QVector<CommandInfo> commandsWithArgument();
 
 } // namespace SimControl

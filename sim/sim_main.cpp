@@ -41,6 +41,8 @@ bool installSignalHandlers()
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGHUP, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // Started in the background of a shell, reading the terminal must fail instead of stopping us.
+    std::signal(SIGTTIN, SIG_IGN);
     return true;
 }
 
@@ -91,16 +93,16 @@ int main(int argc, char *argv[])
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
         QStringLiteral("One line per request and response on standard error."));
     parser.addOptions({stateOption, linkOption, controlOption, verboseOption});
-    const QStringList commandOptions = SimControl::commandsWithArgument();
-    for (const QString &name : commandOptions) {
-        const QString value = name == QLatin1String("fail") ? QStringLiteral("ID[:RESULT]")
-                            : name == QLatin1String("firmware") ? QStringLiteral("TEXT") : QStringLiteral("VALUE");
-        parser.addOption(QCommandLineOption(name, QStringLiteral("As the command \"%1\".").arg(name), value));
+    QStringList commandOptions;
+    for (const SimControl::CommandInfo &command : SimControl::commandsWithArgument()) {
+        const QString help = command.help.left(1).toUpper() + command.help.mid(1) + QLatin1Char('.');
+        parser.addOption(QCommandLineOption(command.name, help, command.argument));
+        commandOptions << command.name;
     }
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
         parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
@@ -122,9 +124,11 @@ int main(int argc, char *argv[])
     }
 
     // Options in the order given, each as its command.
+    QStringList applied;
     for (const QString &name : parser.optionNames()) {
-        if (!commandOptions.contains(name))
+        if (!commandOptions.contains(name) || applied.contains(name))
             continue;
+        applied << name;
         for (QString value : parser.values(name)) {
             if (name == QLatin1String("fail"))
                 value.replace(QLatin1Char(':'), QLatin1Char(' '));
