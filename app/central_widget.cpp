@@ -65,6 +65,7 @@ void CentralWidget::createPages()
     m_fluid = new TabFluidData(m_link, this);
     m_can = new TabCAN(m_link, m_targetSet, this);
     m_firmware = new TabFirmwareUpdate(m_link, nullptr);
+    m_firmware->setAttribute(Qt::WA_QuitOnClose, false);
     m_masterSettings = new TabMasterSettings(m_link, m_targetSet, this);
     m_masterSettings->hide();
 
@@ -250,11 +251,6 @@ int CentralWidget::queue(quint32 id, const void *body)
     return length;
 }
 
-void CentralWidget::queueStore(quint32 id)
-{
-    queue(id);
-}
-
 void CentralWidget::setBusy(bool waitCursor)
 {
     setEnabled(false);
@@ -382,7 +378,7 @@ void CentralWidget::internalWrite()
     }
     emit sig_setState(StoreInternalPending);
     RamWrite();
-    queueStore(MSG_CALIB_FLUID_DATA_TO_FLASH);
+    queue(MSG_CALIB_FLUID_DATA_TO_FLASH);
     setBusy(true);
 }
 
@@ -399,7 +395,7 @@ void CentralWidget::externalWrite()
     }
     emit sig_setState(StoreExternalPending);
     RamWrite();
-    queueStore(MSG_CALIB_FLUID_DATA_TO_EEPROM);
+    queue(MSG_CALIB_FLUID_DATA_TO_EEPROM);
     setBusy(true);
 }
 
@@ -532,6 +528,8 @@ void CentralWidget::setAIVList(qv__pc_link__ain_t_table_entry_t *aivTable, uint3
 void CentralWidget::openHelpFile()
 {
     auto *help = new HelpDialog;
+    // An open help window must not keep the tool running once the main window is closed.
+    help->setAttribute(Qt::WA_QuitOnClose, false);
     connect(help, &HelpDialog::finished, help, &QObject::deleteLater);
     help->show();
 }

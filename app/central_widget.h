@@ -124,7 +124,6 @@ private:
     void reportNoConnection(bool withDebugLine);
     void stopLiveRun();
     int queue(quint32 id, const void *body = nullptr);
-    void queueStore(quint32 id);
     void setBusy(bool waitCursor);
     // Stores a lamp look; false for an unknown memory id or state.
     bool setLamp(std::array<QLabel *, 4> &lamps, int id, int state);

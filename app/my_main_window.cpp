@@ -3,6 +3,7 @@
 #include "app/app_log.h"
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
+#include "app/help_dialog.h"
 #include "app/lamp_style.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
@@ -64,7 +65,14 @@ myMainWindow::myMainWindow(QWidget *parent, const QStringList &extraPorts)
     wire();
 }
 
-myMainWindow::~myMainWindow() = default;
+myMainWindow::~myMainWindow()
+{
+    // Help windows have no parent; they go with the window they were opened from.
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<HelpDialog *>(widget))
+            delete widget;
+    }
+}
 
 QString myMainWindow::versionText()
 {

@@ -80,6 +80,7 @@ private slots:
     void targetSetSlots();
     void f1OpensHelpEachTime();
     void closeWithoutTargetClosesAtOnce();
+    void helpWindowsDoNotOutliveTheTool();
 
 private:
     std::unique_ptr<myMainWindow> m_window;
@@ -473,6 +474,26 @@ void TestResponseDispatch::closeWithoutTargetClosesAtOnce()
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     QVERIFY(m_window->close());
     QVERIFY(!m_window->isVisible());
+}
+
+void TestResponseDispatch::helpWindowsDoNotOutliveTheTool()
+{
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_F1);
+    QVERIFY(m_window->close());
+    // The event loop ends when no visible top-level window that counts for quitting is left.
+    int helpOpen = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || widget->parentWidget())
+            continue;
+        helpOpen += widget->inherits("HelpDialog") ? 1 : 0;
+        QVERIFY2(!widget->testAttribute(Qt::WA_QuitOnClose), widget->metaObject()->className());
+    }
+    QCOMPARE(helpOpen, 1);
+    m_window.reset();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        QVERIFY(!widget->inherits("HelpDialog"));
 }
 
 QTEST_MAIN(TestResponseDispatch)
