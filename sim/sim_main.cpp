@@ -9,10 +9,12 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -109,6 +111,20 @@ int main(int argc, char *argv[])
 
     SimTarget target;
     const QString statePath = parser.value(stateOption);
+    // Two simulators on one state file would overwrite each other's memories.
+    std::unique_ptr<QLockFile> stateLock;
+    if (!statePath.isEmpty()) {
+        stateLock = std::make_unique<QLockFile>(statePath + QStringLiteral(".lock"));
+        stateLock->setStaleLockTime(0);
+        if (!stateLock->tryLock(0)) {
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            stateLock->getLockInfo(&pid, &host, &app);
+            printLine(stderr, QStringLiteral("pelmar-sim: %1 is in use by another simulator (pid %2)").arg(statePath).arg(pid));
+            return 1;
+        }
+    }
     if (!statePath.isEmpty()) {
         QString error;
         SimNonVolatile state;

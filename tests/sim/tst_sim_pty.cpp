@@ -255,6 +255,13 @@ void TstSimPty::stateSurvivesRestart()
         QCOMPARE(line.ask(MSG_CALIB_TABLE_GET, le32(3)), responseId(MSG_CALIB_TABLE_GET));
         QCOMPARE(serialOf(line.body()), QByteArray("IN EEPROM"));
         QCOMPARE(line.body(), recordToBytes(markedTable("IN EEPROM")));
+
+        // A second simulator on the same state file would overwrite this one's memories.
+        QProcess second;
+        second.start(QStringLiteral(PELMAR_SIM_PATH), args);
+        QVERIFY(second.waitForFinished(kStartMs));
+        QVERIFY(second.exitCode() != 0);
+        QVERIFY(second.readAllStandardError().contains("in use"));
         QCOMPARE(sim.stop(), 0);
     }
 }
