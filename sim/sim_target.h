@@ -117,7 +117,7 @@ private:
     LiveModel m_model;
     QByteArray m_firmwareImage;
     bool m_updateRunning = false;
-    int m_idDelayMs = 150;
+    int m_idDelayMs = 5;
     int m_restartMs = 3000;
     qint64 m_silentFromMs = -1;
     qint64 m_silentUntilMs = -1;
