@@ -63,11 +63,15 @@ QByteArray buildFrame(quint32 id, const void *body)
     else
         payload.append(length, '\0');
     appendLe32(payload, linkCrc32(payload));
+    return stuffFrame(payload);
+}
 
+QByteArray stuffFrame(const QByteArray &unstuffed)
+{
     QByteArray frame;
-    frame.reserve(2 * payload.size() + 2);
+    frame.reserve(2 * unstuffed.size() + 2);
     frame.append(kFrameStart);
-    for (char c : qAsConst(payload)) {
+    for (char c : unstuffed) {
         switch (c) {
         case kFrameStart: frame.append(kFrameEscape).append('0'); break;
         case kFrameEnd: frame.append(kFrameEscape).append('1'); break;

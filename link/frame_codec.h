@@ -17,6 +17,9 @@ quint32 crc32Mpeg2(const quint8 *data, std::size_t length, quint32 crc = 0xFFFFF
 quint32 linkCrc32(const quint8 *payload, std::size_t length);
 quint32 linkCrc32(const QByteArray &payload);
 
+// Wire frame around an unstuffed payload-plus-checksum: markers added, marker bytes escaped.
+QByteArray stuffFrame(const QByteArray &unstuffed);
+
 // Wire bytes of message `id`; exactly bodyLength(id) bytes are taken from `body`
 // (may be null when that length is 0 or the id is unassigned).
 QByteArray buildFrame(quint32 id, const void *body = nullptr);

@@ -49,15 +49,5 @@ QByteArray SimFaults::flipBit(const QByteArray &wireFrame, int bit)
     bit %= payload.size() * 8;
     payload[bit / 8] = char(payload.at(bit / 8) ^ (1 << (bit % 8)));
 
-    QByteArray frame(1, kFrameStart);
-    for (char c : qAsConst(payload)) {
-        switch (c) {
-        case kFrameStart: frame.append(kFrameEscape).append('0'); break;
-        case kFrameEnd: frame.append(kFrameEscape).append('1'); break;
-        case kFrameEscape: frame.append(kFrameEscape).append('2'); break;
-        default: frame.append(c);
-        }
-    }
-    frame.append(kFrameEnd);
-    return frame;
+    return stuffFrame(payload);
 }

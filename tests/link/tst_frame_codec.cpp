@@ -35,15 +35,7 @@ QByteArray le32(quint32 v)
 // A stuffed, correctly checksummed frame around any payload, including ones buildFrame would not make.
 QByteArray rawFrame(const QByteArray &payload)
 {
-    const QByteArray unstuffed = payload + le32(linkCrc32(payload));
-    QByteArray frame("*");
-    for (char c : unstuffed) {
-        if (c == '*') frame += "+0";
-        else if (c == '#') frame += "+1";
-        else if (c == '+') frame += "+2";
-        else frame += c;
-    }
-    return frame + "#";
+    return stuffFrame(payload + le32(linkCrc32(payload)));
 }
 
 // Feeds every byte; returns how many frames the decoder reported as delivered.

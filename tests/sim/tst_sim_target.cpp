@@ -138,7 +138,7 @@ void TstSimTarget::everyRequestAnswered_data()
     SimTarget copy;
     QTest::newRow("live data") << quint32(MSG_GET_LIVE_DATA) << QByteArray() << 0 << -1;
     QTest::newRow("forcing") << quint32(MSG_FORCE_MEASUREMENT_SET) << QByteArray(48, '\0') << 0 << -1;
-    QTest::newRow("identification") << quint32(MSG_GET_ID) << QByteArray() << 150 << -1;
+    QTest::newRow("identification") << quint32(MSG_GET_ID) << QByteArray() << 5 << -1;
     QTest::newRow("hw config get") << quint32(MSG_HW_CONFIG_GET) << QByteArray() << 0 << -1;
     QTest::newRow("hw config set") << quint32(MSG_HW_CONFIG_SET) << recordToBytes(copy.ram().hwConfig) << 0 << 0;
     QTest::newRow("calib table get 4") << quint32(MSG_CALIB_TABLE_GET) << le32(4) << 0 << -1;
