@@ -7,8 +7,13 @@
 #include "live/live_log.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStringList>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -31,6 +36,48 @@ enum Row {
     RowAnalogTempOut,
     RowFreqFlowOut,
 };
+
+// Rows whose unit never changes; the volume flow and the analog outputs follow the configuration.
+struct FixedUnitRow {
+    Row row;
+    float qv__pc_link__live_data_t::*word;
+    const char *unit; // UTF-8
+};
+
+const FixedUnitRow kFixedUnitRows[] = {
+    {RowFrequency, &qv__pc_link__live_data_t::frequencyIn, " Hz"},
+    {RowTemperature, &qv__pc_link__live_data_t::temperatureIn, " °C"},
+    {RowViscosity, &qv__pc_link__live_data_t::viscosity, " mm²/s"},
+    {RowDensity, &qv__pc_link__live_data_t::density, " kg/dm³"},
+    {RowAnalogTempIn, &qv__pc_link__live_data_t::analogTempIn, " V"},
+    {RowMassFlow, &qv__pc_link__live_data_t::massFlow, " kg/min"},
+    {RowFv, &qv__pc_link__live_data_t::fv, " Hz/mm²/s"},
+    {RowKFactor, &qv__pc_link__live_data_t::kFactor, " p/l"},
+    {RowPt100, &qv__pc_link__live_data_t::pt100Resistance, " Ohm"},
+    {RowPcbTemperature, &qv__pc_link__live_data_t::pcbTemperature, " °C"},
+    {RowFreqFlowOut, &qv__pc_link__live_data_t::freqFlowOut, " Hz"},
+};
+
+const QString kVoltUnit = QStringLiteral(" V");
+const QString kMilliampUnit = QStringLiteral(" mA");
+
+// The widest number the table realistically shows: six significant digits with sign and point.
+const QString kWidestNumber = QStringLiteral("-123.456");
+constexpr int kVolumeUnitCount = 6;
+constexpr int kTimeUnitCount = 3;
+
+// Every unit a value cell can end in, for sizing the value column.
+QStringList allValueUnits()
+{
+    QStringList units{kVoltUnit, kMilliampUnit, QStringLiteral(" l/min")};
+    for (const FixedUnitRow &row : kFixedUnitRows)
+        units << QString::fromUtf8(row.unit);
+    for (int volume = 0; volume < kVolumeUnitCount; ++volume) {
+        for (int time = 0; time < kTimeUnitCount; ++time)
+            units << liveVolumeFlow(0, quint32(volume << 4 | time)).unit;
+    }
+    return units;
+}
 
 constexpr quint32 kCurrentOutputBit = 0x40;
 constexpr quint32 kCalibSourceInternal = 0;
@@ -58,7 +105,9 @@ GroupLiveRun::GroupLiveRun(const QString &title, MorvikComm *link, QWidget *pare
     m_table->setShowGrid(true);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_table->setEnabled(false);
+    fitValueColumn();
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_button);
@@ -127,38 +176,48 @@ void GroupLiveRun::processLiveRun()
 
 void GroupLiveRun::setLiveData(qv__pc_link__live_data_t liveData)
 {
-    const auto show = [this](int row, float value, const QString &unit) {
-        cell(row)->setText(liveNumber(value) + unit);
-    };
-    show(RowFrequency, liveData.frequencyIn, QStringLiteral(" Hz"));
-    show(RowTemperature, liveData.temperatureIn, QStringLiteral(" °C"));
-    show(RowViscosity, liveData.viscosity, QStringLiteral(" mm²/s"));
-    show(RowDensity, liveData.density, QStringLiteral(" kg/dm³"));
-    show(RowAnalogTempIn, liveData.analogTempIn, QStringLiteral(" V"));
+    for (const FixedUnitRow &row : kFixedUnitRows)
+        cell(row.row)->setText(liveNumber(liveData.*row.word) + QString::fromUtf8(row.unit));
     cell(RowVolumeFlow)->setText(liveVolumeFlowText(liveData.volumeFlow, m_flowDisplayUnit));
-    show(RowMassFlow, liveData.massFlow, QStringLiteral(" kg/min"));
-    show(RowFv, liveData.fv, QStringLiteral(" Hz/mm²/s"));
-    show(RowKFactor, liveData.kFactor, QStringLiteral(" p/l"));
-    show(RowPt100, liveData.pt100Resistance, QStringLiteral(" Ohm"));
-    show(RowPcbTemperature, liveData.pcbTemperature, QStringLiteral(" °C"));
     if (liveData.liveCalibSource == kCalibSourceExternal)
         cell(RowCalibSource)->setText(tr("External"));
     else if (liveData.liveCalibSource == kCalibSourceInternal)
         cell(RowCalibSource)->setText(tr("Internal"));
-    show(RowAnalogFlowOut, liveData.analogFlowOut, m_analogOutputUnit);
-    show(RowAnalogTempOut, liveData.analogTempOut, m_analogOutputUnit);
-    show(RowFreqFlowOut, liveData.freqFlowOut, QStringLiteral(" Hz"));
+    cell(RowAnalogFlowOut)->setText(liveNumber(liveData.analogFlowOut) + m_analogOutputUnit);
+    cell(RowAnalogTempOut)->setText(liveNumber(liveData.analogTempOut) + m_analogOutputUnit);
 }
 
 void GroupLiveRun::setHWConfig(qv__pc_link__hardware_config_t hwConfig)
 {
-    m_analogOutputUnit = (hwConfig.masterCode & kCurrentOutputBit) ? QStringLiteral(" mA")
-                                                                   : QStringLiteral(" V");
+    m_analogOutputUnit = (hwConfig.masterCode & kCurrentOutputBit) ? kMilliampUnit : kVoltUnit;
 }
 
 void GroupLiveRun::setCalibConfig(qv__pc_link__calib_config_t calibConfig)
 {
     m_flowDisplayUnit = calibConfig.displaySettings;
+}
+
+void GroupLiveRun::changeEvent(QEvent *event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitValueColumn();
+}
+
+void GroupLiveRun::fitValueColumn()
+{
+    // The value column stretches, so the table's minimum width decides whether a value and its
+    // unit show in full; the row labels and a scroll bar (short windows) take their share first.
+    const QFontMetrics metrics = m_table->fontMetrics();
+    int widestValuePx = metrics.horizontalAdvance(m_table->horizontalHeaderItem(0)->text());
+    for (const QString &unit : allValueUnits())
+        widestValuePx = qMax(widestValuePx, metrics.horizontalAdvance(kWidestNumber + unit));
+    QStyle *style = m_table->style();
+    // The item delegate keeps this margin on both sides of the text; the grid line takes one pixel.
+    const int textMarginPx = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1;
+    const int valueColumnPx = widestValuePx + 2 * textMarginPx + 1;
+    m_table->setMinimumWidth(2 * m_table->frameWidth() + m_table->verticalHeader()->sizeHint().width()
+                             + valueColumnPx + m_table->verticalScrollBar()->sizeHint().width());
 }
 
 bool GroupLiveRun::linkConnected() const

@@ -40,7 +40,11 @@ public slots:
     void setHWConfig(qv__pc_link__hardware_config_t hwConfig);
     void setCalibConfig(qv__pc_link__calib_config_t calibConfig);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void fitValueColumn();
     bool linkConnected() const;
     void reportNoConnection();
     QTableWidgetItem *cell(int row);

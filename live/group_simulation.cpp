@@ -7,14 +7,11 @@
 #include "live/live_flow_display.h"
 #include "live/live_log.h"
 
+#include <QEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-constexpr int kGroupWidthPx = 300;
-} // namespace
 
 GroupSimulation::GroupSimulation(const QString &title, MorvikComm *link, QWidget *parent)
     : QGroupBox(title, parent)
@@ -25,7 +22,8 @@ GroupSimulation::GroupSimulation(const QString &title, MorvikComm *link, QWidget
     , m_viscosity(new GroupSimulationElement(tr("Viscosity:"), this))
     , m_density(new GroupSimulationElement(tr("Density:"), this))
 {
-    setFixedWidth(kGroupWidthPx);
+    // As wide as its rows need, no wider: the live table next to it gets the rest.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     m_stopButton->setObjectName(QStringLiteral("stopSimulationButton"));
     m_frequency->setObjectName(QStringLiteral("frequencyElement"));
     m_temperature->setObjectName(QStringLiteral("temperatureElement"));
@@ -39,12 +37,30 @@ GroupSimulation::GroupSimulation(const QString &title, MorvikComm *link, QWidget
     layout->addWidget(m_temperature);
     layout->addWidget(m_viscosity);
     layout->addWidget(m_density);
+    alignLabels();
 
     connect(m_frequency, &GroupSimulationElement::ButtonSimulationClicked, this, &GroupSimulation::FreqSimulation);
     connect(m_temperature, &GroupSimulationElement::ButtonSimulationClicked, this, &GroupSimulation::TempSimulation);
     connect(m_viscosity, &GroupSimulationElement::ButtonSimulationClicked, this, &GroupSimulation::ViscoSimulation);
     connect(m_density, &GroupSimulationElement::ButtonSimulationClicked, this, &GroupSimulation::DensitySimulation);
     connect(m_stopButton, &QPushButton::clicked, this, &GroupSimulation::stopSimulation);
+}
+
+void GroupSimulation::changeEvent(QEvent *event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        alignLabels();
+}
+
+void GroupSimulation::alignLabels()
+{
+    const GroupSimulationElement *const elements[] = {m_frequency, m_temperature, m_viscosity, m_density};
+    int widestPx = 0;
+    for (const GroupSimulationElement *element : elements)
+        widestPx = qMax(widestPx, element->labelWidthHint());
+    for (GroupSimulationElement *element : {m_frequency, m_temperature, m_viscosity, m_density})
+        element->setLabelWidth(widestPx);
 }
 
 void GroupSimulation::FreqSimulation(QString simValue)

@@ -32,9 +32,13 @@ public slots:
     void simulationStoppedOnTarget(qv__pc_link__force_measurement_data_t forceData);
     void setForceSettingsFromTarget(qv__pc_link__force_measurement_data_t force_settings);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     enum class Input { Frequency, Temperature, Viscosity, Density };
 
+    void alignLabels();
     void simulate(Input input, const QString &simValue);
     void sendForceRecord();
     void clearInputForcing();

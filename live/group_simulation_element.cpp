@@ -2,14 +2,19 @@
 
 #include "live/my_line_edit.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace {
-constexpr int kLabelWidthPx = 100;
-constexpr int kValueWidthPx = 50;
-constexpr int kButtonWidthPx = 100;
+// The widest value a user types or a restore from the target fills in: six digits, sign, point.
+const QString kWidestValue = QStringLiteral("-12.3456");
+// QLineEdit's own horizontal text margin, on each side.
+constexpr int kLineEditTextMarginPx = 2;
 } // namespace
 
 GroupSimulationElement::GroupSimulationElement(const QString &name, QWidget *parent)
@@ -18,9 +23,9 @@ GroupSimulationElement::GroupSimulationElement(const QString &name, QWidget *par
     , m_value(new MyLineEdit(this))
     , m_button(new QPushButton(tr("Simulate"), this))
 {
-    m_label->setFixedWidth(kLabelWidthPx);
-    m_value->setFixedWidth(kValueWidthPx);
-    m_button->setFixedWidth(kButtonWidthPx);
+    m_label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    fitValueField();
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_label);
@@ -28,6 +33,36 @@ GroupSimulationElement::GroupSimulationElement(const QString &name, QWidget *par
     layout->addWidget(m_button);
 
     connect(m_button, &QPushButton::clicked, this, &GroupSimulationElement::SimulationButtonClicked);
+}
+
+int GroupSimulationElement::labelWidthHint() const
+{
+    return m_label->sizeHint().width();
+}
+
+void GroupSimulationElement::setLabelWidth(int widthPx)
+{
+    m_label->setFixedWidth(qMax(widthPx, labelWidthHint()));
+}
+
+void GroupSimulationElement::changeEvent(QEvent *event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        fitValueField();
+}
+
+void GroupSimulationElement::fitValueField()
+{
+    QStyleOptionFrame option;
+    option.initFrom(m_value);
+    option.lineWidth = m_value->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_value);
+    const QFontMetrics metrics = m_value->fontMetrics();
+    const QSize text(metrics.horizontalAdvance(kWidestValue) + 2 * kLineEditTextMarginPx, metrics.height());
+    const QMargins margins = m_value->textMargins() + m_value->contentsMargins();
+    const QSize field = m_value->style()->sizeFromContents(
+        QStyle::CT_LineEdit, &option, text.grownBy(margins), m_value);
+    m_value->setFixedWidth(field.width());
 }
 
 QString GroupSimulationElement::text() const

@@ -16,6 +16,10 @@ public:
 
     QString text() const;
 
+    // Width the name needs in full; the group lines all names up to the widest.
+    int labelWidthHint() const;
+    void setLabelWidth(int widthPx);
+
 signals:
     void ButtonSimulationClicked(QString simValue);
 
@@ -24,7 +28,12 @@ public slots:
     void clearLineEdit();
     void setText(QString text);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void fitValueField();
+
     QLabel *m_label = nullptr;
     MyLineEdit *m_value = nullptr;
     QPushButton *m_button = nullptr;

@@ -7,7 +7,11 @@
 #include "live/group_simulation_element.h"
 #include "live/my_line_edit.h"
 
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QtTest>
@@ -71,6 +75,8 @@ private slots:
     void liveRestartPollsOncePerPeriod();
     void liveStartWithoutConnection();
     void liveConnectionLostWhileRunning();
+    void liveValuesShowInFull_data();
+    void liveValuesShowInFull();
 
     void simulateOneInput_data();
     void simulateOneInput();
@@ -80,6 +86,8 @@ private slots:
     void allClearEchoResetsPanel();
     void restoreFromTarget_data();
     void restoreFromTarget();
+    void simulationRowsReadable_data();
+    void simulationRowsReadable();
 
 private:
     GroupSimulationElement *element(GroupSimulation &group, const char *name);
@@ -392,6 +400,71 @@ void TestLiveGroups::liveConnectionLostWhileRunning()
     QCOMPARE(m_link.requests.size(), polls);
 }
 
+void TestLiveGroups::liveValuesShowInFull_data()
+{
+    QTest::addColumn<float>("word");
+    QTest::addColumn<quint32>("displaySettings");
+    QTest::addColumn<float>("volumeFlow");
+    QTest::addColumn<quint32>("masterCode");
+    QTest::addColumn<qreal>("fontScale");
+
+    // Six significant digits with sign and point in every fixed unit; the flow in the longest units.
+    QTest::newRow("impgal/min, V") << -123.456f << 0x41u << float(-123456 * 4.54609) << 0u << 1.0;
+    QTest::newRow("m^3/min, mA") << -123.456f << 0x21u << -123456000.f << 0x40u << 1.0;
+    QTest::newRow("gal/min, mA") << -123.456f << 0x31u << float(-123456 * 3.78541) << 0x40u << 1.0;
+    QTest::newRow("as reported: m^3/h") << 0.85375f << 0x22u << 239.16f << 0x40u << 1.0;
+    // A larger font set after construction, as a high-DPI desktop or a style sheet would.
+    QTest::newRow("impgal/min, larger font") << -123.456f << 0x41u << float(-123456 * 4.54609) << 0x40u << 1.5;
+}
+
+void TestLiveGroups::liveValuesShowInFull()
+{
+    QFETCH(float, word);
+    QFETCH(quint32, displaySettings);
+    QFETCH(float, volumeFlow);
+    QFETCH(quint32, masterCode);
+    QFETCH(qreal, fontScale);
+
+    GroupLiveRun group(QStringLiteral("Live-RUN"), &m_link);
+    QFont font = group.font();
+    font.setPointSizeF(font.pointSizeF() * fontScale);
+    group.setFont(font);
+    qv__pc_link__calib_config_t calib;
+    calib.displaySettings = displaySettings;
+    group.setCalibConfig(calib);
+    qv__pc_link__hardware_config_t hw;
+    hw.masterCode = masterCode;
+    group.setHWConfig(hw);
+    qv__pc_link__live_data_t data = sampleLiveData();
+    for (float *value : {&data.frequencyIn, &data.temperatureIn, &data.analogTempIn, &data.pt100Resistance,
+                         &data.pcbTemperature, &data.viscosity, &data.density, &data.fv, &data.kFactor,
+                         &data.massFlow, &data.analogFlowOut, &data.freqFlowOut, &data.analogTempOut})
+        *value = word;
+    data.volumeFlow = volumeFlow;
+
+    // Squeezed to the least the page may give it, the vertical scroll bar showing too.
+    group.resize(group.minimumSizeHint());
+    group.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&group));
+    startConnected(group);
+    emit group.sig_LiveData(data);
+    QTableWidget *t = table(group);
+    QVERIFY(t->verticalScrollBar()->isVisible());
+
+    // The item delegate elides text wider than the cell less this margin on both sides.
+    const int marginPx = t->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1;
+    const QFontMetrics metrics = t->fontMetrics();
+    for (int row = 0; row < t->rowCount(); ++row) {
+        const QString text = t->item(row, 0)->text();
+        QVERIFY2(!text.isEmpty(), qPrintable(QString::number(row)));
+        const QRect cell = t->visualItemRect(t->item(row, 0));
+        QVERIFY2(cell.width() >= metrics.horizontalAdvance(text) + 2 * marginPx,
+                 qPrintable(QStringLiteral("%1 in %2 px").arg(text).arg(cell.width())));
+        QVERIFY2(cell.right() < t->viewport()->width(), qPrintable(text));
+    }
+    QVERIFY(t->verticalHeader()->width() >= metrics.horizontalAdvance(QStringLiteral("Local PCB temperautre:")));
+}
+
 void TestLiveGroups::simulateOneInput_data()
 {
     QTest::addColumn<QByteArray>("element");
@@ -629,5 +702,48 @@ void TestLiveGroups::restoreFromTarget()
     QVERIFY(m_boxes.isEmpty());
 }
 
+void TestLiveGroups::simulationRowsReadable_data()
+{
+    QTest::addColumn<qreal>("fontScale");
+    QTest::newRow("application font") << 1.0;
+    // A larger font set after construction, as a high-DPI desktop or a style sheet would.
+    QTest::newRow("larger font") << 1.5;
+}
+
+void TestLiveGroups::simulationRowsReadable()
+{
+    QFETCH(qreal, fontScale);
+
+    GroupSimulation group(QStringLiteral("Input Simulation"), &m_link);
+    QFont font = group.font();
+    font.setPointSizeF(font.pointSizeF() * fontScale);
+    group.setFont(font);
+    group.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&group));
+
+    // The widest value a restore from the target writes: six digits with sign and point.
+    const QString value = QStringLiteral("-12.3456");
+    int valueFieldX = -1;
+    for (const char *name : {"frequencyElement", "temperatureElement", "viscosityElement", "densityElement"}) {
+        GroupSimulationElement *row = element(group, name);
+        auto *label = row->findChild<QLabel *>();
+        QVERIFY2(label->contentsRect().width() >= label->fontMetrics().horizontalAdvance(label->text()),
+                 qPrintable(label->text()));
+        auto *field = row->findChild<MyLineEdit *>();
+        row->setText(value);
+        field->end(false);
+        field->grab(); // the line edit settles its scrolling when painted
+        // A field too narrow scrolls its text so that the first digits leave the view.
+        QCOMPARE(field->cursorPositionAt(QPoint(field->contentsRect().left() + 4, field->height() / 2)), 0);
+        // The fields line up below each other.
+        const int x = field->mapTo(&group, QPoint()).x();
+        if (valueFieldX >= 0)
+            QCOMPARE(x, valueFieldX);
+        valueFieldX = x;
+        QVERIFY(simulateButton(row)->width() >= simulateButton(row)->sizeHint().width());
+    }
+}
+
 QTEST_MAIN(TestLiveGroups)
 #include "tst_live_groups.moc"
+
