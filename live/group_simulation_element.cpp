@@ -58,7 +58,9 @@ void GroupSimulationElement::fitValueField()
     option.initFrom(m_value);
     option.lineWidth = m_value->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, m_value);
     const QFontMetrics metrics = m_value->fontMetrics();
-    const QSize text(metrics.horizontalAdvance(kWidestValue) + 2 * kLineEditTextMarginPx, metrics.height());
+    // One digit more leaves the cursor room without scrolling the first digit against the frame.
+    const int textPx = metrics.horizontalAdvance(kWidestValue + QLatin1Char('0'));
+    const QSize text(textPx + 2 * kLineEditTextMarginPx, metrics.height());
     const QMargins margins = m_value->textMargins() + m_value->contentsMargins();
     const QSize field = m_value->style()->sizeFromContents(
         QStyle::CT_LineEdit, &option, text.grownBy(margins), m_value);
