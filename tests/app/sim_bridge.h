@@ -2,6 +2,7 @@
 
 #include "link/frame_decoder.h"
 #include "sim/sim_target.h"
+#include "support/test_pty.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -24,8 +25,8 @@ public:
     SimBridge();
     ~SimBridge() override;
 
-    bool isOpen() const { return m_master >= 0; }
-    QString portPath() const { return m_slavePath; }
+    bool isOpen() const { return m_pty.isOpen(); }
+    QString portPath() const { return m_pty.slavePath(); }
     SimTarget &target() { return m_target; }
     // The target's clock, for scheduling silences.
     qint64 nowMs() const { return m_clock.elapsed(); }
@@ -37,14 +38,10 @@ public:
 
 private:
     void poll();
-    void send(const QByteArray &bytes);
 
     SimTarget m_target;
     FrameDecoder m_decoder{FrameDecoder::Accept::Requests};
-    int m_master = -1;
-    int m_slaveKeep = -1;
-    QString m_slavePath;
+    TestPty m_pty;
     QTimer m_pollTimer;
     QElapsedTimer m_clock;
-    QByteArray m_output;
 };

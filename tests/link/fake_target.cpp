@@ -4,25 +4,12 @@
 #include "link/message_catalogue.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 FakeTarget::FakeTarget()
 {
     m_clock.start();
-    termios raw{};
-    cfmakeraw(&raw);
-    char name[128] = {};
-    if (::openpty(&m_master, &m_slaveKeep, name, &raw, nullptr) != 0) {
-        m_master = m_slaveKeep = -1;
+    if (!m_pty.isOpen())
         return;
-    }
-    m_slavePath = QString::fromLocal8Bit(name);
-    // The kept slave descriptor stops the master from seeing a hang-up whenever the tool closes its port.
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     connect(&m_pollTimer, &QTimer::timeout, this, &FakeTarget::poll);
     m_pollTimer.start(2);
 }
@@ -35,11 +22,7 @@ FakeTarget::~FakeTarget()
 void FakeTarget::unplug()
 {
     m_pollTimer.stop();
-    if (m_slaveKeep >= 0)
-        ::close(m_slaveKeep);
-    if (m_master >= 0)
-        ::close(m_master);
-    m_master = m_slaveKeep = -1;
+    m_pty.close();
 }
 
 int FakeTarget::countOf(quint32 id) const
@@ -67,22 +50,16 @@ QByteArray FakeTarget::bodyFor(quint32 responseId)
 
 void FakeTarget::poll()
 {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(m_master, buffer, sizeof buffer);
-        if (got <= 0)
-            return;
-        for (ssize_t i = 0; i < got; ++i) {
-            m_decoder.decodeByte(quint8(buffer[i]));
-            FrameDelivery &delivery = m_decoder.delivery();
-            if (!delivery.ready)
-                continue;
-            delivery.ready = false;
-            if (delivery.id == FrameDecoder::kTransmissionError)
-                continue;
-            requests.append({delivery.id, nowMs()});
-            answer(delivery.id);
-        }
+    for (char c : m_pty.readAvailable()) {
+        m_decoder.decodeByte(quint8(c));
+        FrameDelivery &delivery = m_decoder.delivery();
+        if (!delivery.ready)
+            continue;
+        delivery.ready = false;
+        if (delivery.id == FrameDecoder::kTransmissionError)
+            continue;
+        requests.append({delivery.id, nowMs()});
+        answer(delivery.id);
     }
 }
 
@@ -107,7 +84,6 @@ void FakeTarget::answer(quint32 requestId)
             }
         }
     }
-    const ssize_t written = ::write(m_master, frame.constData(), size_t(frame.size()));
-    if (written == frame.size())
+    if (m_pty.write(frame))
         lastAnswerMs = nowMs();
 }

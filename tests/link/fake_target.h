@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/frame_decoder.h"
+#include "support/test_pty.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -25,8 +26,8 @@ public:
     FakeTarget();
     ~FakeTarget() override;
 
-    bool isOpen() const { return m_master >= 0; }
-    QString portPath() const { return m_slavePath; }
+    bool isOpen() const { return m_pty.isOpen(); }
+    QString portPath() const { return m_pty.slavePath(); }
     // The device vanishes: the tool's side of the pty sees an I/O error.
     void unplug();
 
@@ -53,9 +54,7 @@ private:
     void poll();
     void answer(quint32 requestId);
 
-    int m_master = -1;
-    int m_slaveKeep = -1;
-    QString m_slavePath;
+    TestPty m_pty;
     QTimer m_pollTimer;
     QElapsedTimer m_clock;
     FrameDecoder m_decoder{FrameDecoder::Accept::Requests};
