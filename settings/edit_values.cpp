@@ -19,3 +19,8 @@ bool clampedEditValue(QLineEdit *edit, double low, double high, double *value)
     *value = parsed;
     return true;
 }
+
+QString analogOutputUnitLabel(int index)
+{
+    return index == 2 ? QStringLiteral("mA =") : QStringLiteral("V =");
+}

@@ -1,6 +1,7 @@
 #include "settings/group_temp_analog_scaling.h"
 
 #include "live/my_line_edit.h"
+#include "settings/edit_values.h"
 #include "settings/flow_units.h"
 #include "settings/number_validators.h"
 
@@ -130,7 +131,7 @@ void GroupTempAnalogScaling::setGroupVisible(bool enabled)
 
 void GroupTempAnalogScaling::changeLabelVolt(int index)
 {
-    const QString unit = index == 2 ? QStringLiteral("mA =") : QStringLiteral("V =");
+    const QString unit = analogOutputUnitLabel(index);
     m_minUnit->setText(unit);
     m_maxUnit->setText(unit);
 }
