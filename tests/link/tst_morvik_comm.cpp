@@ -80,6 +80,7 @@ private slots:
     void requestsQueuedWhileDisconnectedAreDropped();
     void memoryCopyTimeoutReportsResult21_data();
     void memoryCopyTimeoutReportsResult21();
+    void waitingLostAfterFortySecondsWithoutFrame();
     void refusesUnassignedIds_data();
     void refusesUnassignedIds();
     void refusesWhenQueueFull();
@@ -329,6 +330,24 @@ void TestMorvikComm::memoryCopyTimeoutReportsResult21()
     QCOMPARE(m_target->countOf(request), 1);
     QCOMPARE(m_rec->connection, QVector<int>{1});
     QCOMPARE(m_link->connected(), 1);
+}
+
+void TestMorvikComm::waitingLostAfterFortySecondsWithoutFrame()
+{
+    // A stall longer than the waiting limit loses the link before the memory copy's own time-out fires.
+    ShiftedClock clock;
+    startLink();
+    m_link->setClock([&clock] { return clock.now(); });
+    QVERIFY(waitConnected());
+    m_target->neverAnswer.insert(MSG_CALIB_FLUID_DATA_TO_EEPROM);
+    QCOMPARE(m_link->queueRequest(MSG_CALIB_FLUID_DATA_TO_EEPROM, nullptr), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_target->countOf(MSG_CALIB_FLUID_DATA_TO_EEPROM), 1, 2000);
+    QTest::qWait(100);
+
+    clock.offsetMs += 41000;
+    QTRY_VERIFY_WITH_TIMEOUT(m_rec->connection.size() >= 2, 2000);
+    QCOMPARE(m_rec->connection.at(1), 0);
+    QCOMPARE(m_rec->countOf(responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM)), 0);
 }
 
 void TestMorvikComm::refusesUnassignedIds_data()
