@@ -117,7 +117,8 @@ private:
     void connectGroupScalingRelays();
     void disconnectGroupScalingRelays();
     void applyFunctionCodeLists(unsigned int code);
-    void selectTemperatureInput(quint32 temperatureInput);
+    // False when it leaves the selection as it was.
+    bool selectTemperatureInput(quint32 temperatureInput);
     void selectCalibSource(quint32 calibSource);
     void applyTemperatureInputEnables(const QString &itemText);
     void loadCutOff(quint32 displaySettings, float cutOffFlow);

@@ -63,18 +63,23 @@ void TabSettings::setUpGUIFunctionalCode(unsigned int code)
     emit sig_setLabelVoltAmpere(functionCodeChoices(code).voltAmpereLabel);
 }
 
-void TabSettings::selectTemperatureInput(quint32 temperatureInput)
+bool TabSettings::selectTemperatureInput(quint32 temperatureInput)
 {
-    // A source the function code does not offer shows as the empty item (stored as 5).
-    int index = m_tempInput->findText(itemForTemperatureInput(temperatureInput));
-    if (itemForTemperatureInput(temperatureInput).isEmpty() || index < 0) {
+    // A source the function code does not offer shows as the empty item (stored as 5). A value
+    // that names no source takes an empty item already there, else the selection stays.
+    const QString item = itemForTemperatureInput(temperatureInput);
+    int index = item.isEmpty() ? -1 : m_tempInput->findText(item);
+    if (index < 0) {
         index = m_tempInput->findText(QString());
         if (index < 0) {
+            if (item.isEmpty())
+                return false;
             m_tempInput->addItem(QString());
             index = m_tempInput->count() - 1;
         }
     }
     m_tempInput->setCurrentIndex(index);
+    return true;
 }
 
 void TabSettings::selectCalibSource(quint32 calibSource)
@@ -155,8 +160,8 @@ void TabSettings::setCalibConfig(qv__pc_link__calib_config_t calibConfigIN)
     m_lastUpdateRate = float(c.updateRate);
     m_minFreq->setText(formatNumber(c.minFrequency));
 
-    selectTemperatureInput(c.temperatureInput);
-    TempInputChanged(m_tempInput->currentIndex());
+    if (selectTemperatureInput(c.temperatureInput))
+        TempInputChanged(m_tempInput->currentIndex());
 
     const bool fahrenheit = c.temperatureUnit == 1;
     {

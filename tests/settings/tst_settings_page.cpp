@@ -124,6 +124,8 @@ private slots:
     void functionCodeLists();
     void temperatureInputFromLoad_data();
     void temperatureInputFromLoad();
+    void temperatureInputWithoutItem_data();
+    void temperatureInputWithoutItem();
     void compensation_data();
     void compensation();
     void temperatureOffset();
@@ -317,6 +319,54 @@ void TstSettingsPage::temperatureInputFromLoad()
     QTEST(uint(page.set.calibConfig.temperatureInput), "stored");
     if (analogTableEnabled >= 0)
         QCOMPARE(page.tab->analogTempInputGroup()->isEnabled(), analogTableEnabled == 1);
+}
+
+void TstSettingsPage::temperatureInputWithoutItem_data()
+{
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<uint>("method");
+    QTest::addColumn<uint>("earlierInput"); // loaded first; 0 for no earlier load
+    QTest::addColumn<uint>("temperatureInput");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<uint>("stored");
+
+    // A value that names no source at all: there is no empty item to show for it.
+    QTest::newRow("UVC, 0: the offered input is kept and stored") << 0x10u << 3u << 0u << 0u
+                                                                  << "SMART Pickoff" << 1u;
+    QTest::newRow("Basic, 0: selection and record stay") << 0x10u << 1u << 0u << 0u
+                                                         << "SMART Pickoff" << 0u;
+    QTest::newRow("Basic, 7: selection and record stay") << 0x14u << 1u << 0u << 7u
+                                                         << "SMART Pickoff" << 7u;
+    // An empty item left by an earlier load is selected for it.
+    QTest::newRow("UVC, 5 after a missing source: the empty item") << 0x10u << 3u << 2u << 5u << ""
+                                                                   << 5u;
+}
+
+void TstSettingsPage::temperatureInputWithoutItem()
+{
+    QFETCH(uint, code);
+    QFETCH(uint, method);
+    QFETCH(uint, earlierInput);
+    QFETCH(uint, temperatureInput);
+    Page page;
+    qv__pc_link__hardware_config_t h;
+    h.masterCode = code;
+    // As after a read: the records are in the target set before they are broadcast.
+    page.set.setTargetHwConfig(h);
+    page.tab->setHWConfig(h);
+    qv__pc_link__calib_config_t c;
+    c.method = method;
+    if (earlierInput != 0) {
+        c.temperatureInput = earlierInput;
+        page.set.setTargetCalibConfig(c);
+        page.tab->setCalibConfig(c);
+    }
+    c.temperatureInput = temperatureInput;
+    page.set.setTargetCalibConfig(c);
+    page.tab->setCalibConfig(c);
+
+    QTEST(page.box("cbTempInput")->currentText(), "shown");
+    QTEST(uint(page.set.calibConfig.temperatureInput), "stored");
 }
 
 void TstSettingsPage::compensation_data()
