@@ -80,18 +80,19 @@ void TestCentralWidget::cleanup()
 void TestCentralWidget::withoutTarget_data()
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("readLamps");   // RAM, external, internal
+    QTest::addColumn<QString>("readLamps");   // RAM, external, internal; all green before
     QTest::addColumn<QString>("writeLamps");
 
-    QTest::newRow("READ") << "READ" << "2,0,0" << "0,0,0";
-    QTest::newRow("Read RAM") << "Read RAM" << "2,0,0" << "0,0,0";
-    QTest::newRow("Read INT") << "Read INT" << "0,0,2" << "0,0,0";
-    QTest::newRow("Read EXT") << "Read EXT" << "0,2,0" << "0,0,0";
+    // Each sequence clears the lamps of the memories it touches, then turns the failing one red.
+    QTest::newRow("READ") << "READ" << "2,1,1" << "1,1,1";
+    QTest::newRow("Read RAM") << "Read RAM" << "2,1,1" << "0,0,0";
+    QTest::newRow("Read INT") << "Read INT" << "0,0,2" << "1,1,1";
+    QTest::newRow("Read EXT") << "Read EXT" << "0,2,0" << "1,1,1";
     QTest::newRow("Write RAM") << "Write RAM" << "0,0,0" << "2,0,0";
-    QTest::newRow("Write INT") << "Write INT" << "0,0,0" << "0,0,2";
-    QTest::newRow("Write EXT") << "Write EXT" << "0,0,0" << "0,2,0";
-    QTest::newRow("WRITE") << "WRITE" << "0,0,0" << "2,0,0";
-    QTest::newRow("WRITE Pickoff") << "WRITE Pickoff" << "0,0,0" << "0,2,0";
+    QTest::newRow("Write INT") << "Write INT" << "1,1,1" << "1,0,2";
+    QTest::newRow("Write EXT") << "Write EXT" << "1,1,1" << "0,2,0";
+    QTest::newRow("WRITE") << "WRITE" << "1,1,1" << "2,1,1";
+    QTest::newRow("WRITE Pickoff") << "WRITE Pickoff" << "1,1,1" << "0,2,0";
 }
 
 void TestCentralWidget::withoutTarget()
@@ -99,6 +100,10 @@ void TestCentralWidget::withoutTarget()
     QFETCH(QString, button);
     RecordedBoxes boxes;
     QSignalSpy state(m_central, &CentralWidget::sig_setState);
+    for (int id = CentralWidget::MemoryRam; id <= CentralWidget::MemoryInternal; ++id) {
+        m_central->setStateRead(id, 1);
+        m_central->setStateWrite(id, 1);
+    }
     QPushButton *pushButton = findButton(m_central, button);
     QVERIFY(pushButton);
     pushButton->click();

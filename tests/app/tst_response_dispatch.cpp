@@ -122,64 +122,68 @@ void TestResponseDispatch::dispatch_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<uint>("stateAfter");
     QTest::addColumn<QString>("signal");
+    QTest::addColumn<bool>("arrow");          // the wait cursor of a sequence gave way to the arrow
 
     QTest::newRow("0x81 live data") << 0x81u << patterned(116) << 0u << "0,0,0" << "0,0,0" << false
-                                    << "Live-Data received" << 0u << "sig_LiveData";
+                                    << "Live-Data received" << 0u << "sig_LiveData" << false;
     QTest::newRow("0x82 flags zero, values set") << 0x82u << forceBody(0, 0, 0, 0) << 0u << "0,0,0" << "0,0,0"
                                                  << false << "Simulation stopped" << 0u
-                                                 << "sig_simulationStoppedOnTarget";
+                                                 << "sig_simulationStoppedOnTarget" << false;
     QTest::newRow("0x82 density forced") << 0x82u << forceBody(0, 0, 0, 1) << 0u << "0,0,0" << "0,0,0" << false
-                                         << "Simulation started" << 0u << "sig_forceDataAck";
+                                         << "Simulation started" << 0u << "sig_forceDataAck" << false;
     QTest::newRow("0x82 frequency forced") << 0x82u << forceBody(1, 0, 0, 0) << 0u << "0,0,0" << "0,0,0"
-                                           << false << "Simulation started" << 0u << "sig_forceDataAck";
+                                           << false << "Simulation started" << 0u << "sig_forceDataAck" << false;
     QTest::newRow("0x84 whole hardware config") << 0x84u << patterned(136) << 0u << "1,0,0" << "0,0,0" << true
-                                                << "HW-Config received" << 0u << "sig_HWConfig";
+                                                << "HW-Config received" << 0u << "sig_HWConfig" << false;
     QTest::newRow("0x85 ok") << 0x85u << resultBody(0) << 0u << "0,0,0" << "1,0,0" << true
-                             << "HW-Config to RAM" << 0u << "";
-    QTest::newRow("0x85 failed") << 0x85u << resultBody(3) << 0u << "0,0,0" << "2,0,0" << false << "" << 0u << "";
+                             << "HW-Config to RAM" << 0u << "" << false;
+    QTest::newRow("0x85 failed") << 0x85u << resultBody(3) << 0u << "0,0,0" << "2,0,0" << false << "" << 0u << "" << false;
     QTest::newRow("0x88 table 3") << 0x88u << calibTableBody(3) << 0u << "1,0,0" << "0,0,0" << true
-                                  << "Calib-Table received" << 0u << "sig_CalibData";
+                                  << "Calib-Table received" << 0u << "sig_CalibData" << false;
     QTest::newRow("0x88 index 7 ignored") << 0x88u << calibTableBody(7) << 0u << "0,0,0" << "0,0,0" << false
-                                          << "" << 0u << "";
+                                          << "" << 0u << "" << false;
     QTest::newRow("0x89 ok") << 0x89u << resultBody(0) << 0u << "0,0,0" << "1,0,0" << true
-                             << "Calib-Table to RAM" << 0u << "";
+                             << "Calib-Table to RAM" << 0u << "" << false;
     QTest::newRow("0x89 ok, internal store pending") << 0x89u << resultBody(0) << 2u << "0,0,0" << "1,0,0"
-                                                     << false << "" << 2u << "";
+                                                     << false << "" << 2u << "" << false;
     QTest::newRow("0x89 failed") << 0x89u << resultBody(1) << 0u << "0,0,0" << "2,0,0" << false
-                                 << "Write Failed CALIB_TABLE_SET" << 0u << "";
+                                 << "Write Failed CALIB_TABLE_SET" << 0u << "" << false;
     QTest::newRow("0x8a table 2") << 0x8Au << fluidTableBody(2) << 0u << "1,0,0" << "0,0,0" << true
-                                  << "Fluid-Table received" << 0u << "sig_FluidData";
+                                  << "Fluid-Table received" << 0u << "sig_FluidData" << false;
     QTest::newRow("0x8a index 5 ignored") << 0x8Au << fluidTableBody(5) << 0u << "0,0,0" << "0,0,0" << false
-                                          << "" << 0u << "";
+                                          << "" << 0u << "" << false;
     QTest::newRow("0x8b ok, external store pending") << 0x8Bu << resultBody(0) << 1u << "0,0,0" << "1,0,0"
-                                                     << false << "" << 1u << "";
+                                                     << false << "" << 1u << "" << false;
     QTest::newRow("0x8b failed") << 0x8Bu << resultBody(2) << 1u << "0,0,0" << "2,0,0" << false
-                                 << "Write Failed FLUID_TABLE_SET" << 1u << "";
+                                 << "Write Failed FLUID_TABLE_SET" << 1u << "" << false;
     QTest::newRow("0x8c ok") << 0x8Cu << resultBody(0) << 1u << "0,0,0" << "0,1,0" << true
-                             << "Calib Fluid to external memory" << 0u << "";
+                             << "Calib Fluid to external memory" << 0u << "" << true;
     QTest::newRow("0x8c timed out") << 0x8Cu << resultBody(kResultTimedOut) << 1u << "0,0,0" << "0,2,0" << true
-                                    << "" << 0u << "";
+                                    << "" << 0u << "" << true;
     QTest::newRow("0x8d ok") << 0x8Du << resultBody(0) << 0u << "0,1,0" << "0,0,0" << true
-                             << "Calib Fluid from external memory" << 0u << "";
+                             << "Calib Fluid from external memory" << 0u << "" << false;
     QTest::newRow("0x8d timed out") << 0x8Du << resultBody(kResultTimedOut) << 0u << "0,2,0" << "0,0,0" << true
-                                    << "" << 0u << "";
+                                    << "" << 0u << "" << false;
     QTest::newRow("0x8e ok") << 0x8Eu << resultBody(0) << 2u << "0,0,0" << "0,0,1" << true
-                             << "Calib Fluid Data to internal memory" << 0u << "";
-    QTest::newRow("0x8e failed") << 0x8Eu << resultBody(9) << 2u << "0,0,0" << "0,0,2" << true << "" << 0u << "";
+                             << "Calib Fluid Data to internal memory" << 0u << "" << true;
+    QTest::newRow("0x8e ok, external store pending") << 0x8Eu << resultBody(0) << 1u << "0,0,0" << "0,0,1" << false
+                                                     << "Calib Fluid Data to internal memory" << 1u << "" << false;
+    QTest::newRow("0x8e failed") << 0x8Eu << resultBody(9) << 2u << "0,0,0" << "0,0,2" << true << "" << 0u << "" << true;
     QTest::newRow("0x8f ok") << 0x8Fu << resultBody(0) << 0u << "0,0,1" << "0,0,0" << false
-                             << "Calib Fluid Data from internal memory" << 0u << "";
-    QTest::newRow("0x8f failed") << 0x8Fu << resultBody(4) << 0u << "0,0,2" << "0,0,0" << false << "" << 0u << "";
+                             << "Calib Fluid Data from internal memory" << 0u << "" << false;
+    QTest::newRow("0x8f failed") << 0x8Fu << resultBody(4) << 0u << "0,0,2" << "0,0,0" << false << "" << 0u << "" << false;
+    // (The arrow here is the settings page's: it ends the wait when it has loaded the record.)
     QTest::newRow("0x90 calib config") << 0x90u << patterned(108) << 0u << "1,0,0" << "0,0,0" << true
-                                       << "Calib-Config received" << 0u << "sig_CalibConfig";
+                                       << "Calib-Config received" << 0u << "sig_CalibConfig" << true;
     QTest::newRow("0x91 ok") << 0x91u << resultBody(0) << 0u << "0,0,0" << "1,0,0" << true
-                             << "Calib-Config to RAM" << 0u << "";
+                             << "Calib-Config to RAM" << 0u << "" << false;
     QTest::newRow("0x92 page written") << 0x92u << resultBody(0) << 0u << "0,0,0" << "0,0,0" << false << ""
-                                       << 0u << "sig_FWUpdateResponse";
+                                       << 0u << "sig_FWUpdateResponse" << false;
     QTest::newRow("0x93 activated") << 0x93u << resultBody(4) << 0u << "0,0,0" << "0,0,0" << false << "" << 0u
-                                    << "sig_FWUpdateResponse";
+                                    << "sig_FWUpdateResponse" << false;
     QTest::newRow("0x86 unassigned") << 0x86u << patterned(16) << 0u << "0,0,0" << "0,0,0" << false << "" << 0u
-                                     << "";
-    QTest::newRow("request id 4") << 4u << patterned(16) << 0u << "0,0,0" << "0,0,0" << false << "" << 0u << "";
+                                     << "" << false;
+    QTest::newRow("request id 4") << 4u << patterned(16) << 0u << "0,0,0" << "0,0,0" << false << "" << 0u << "" << false;
 }
 
 void TestResponseDispatch::dispatch()
@@ -205,6 +209,7 @@ void TestResponseDispatch::dispatch()
     const TargetSet before = m_window->targetSet();
     m_central->setEnabled(false);
     m_window->setState(stateBefore);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     m_window->DataReceived(id, reinterpret_cast<unsigned char *>(body.data()));
 
     QStringList fired;
@@ -219,6 +224,8 @@ void TestResponseDispatch::dispatch()
     QTEST(m_central->isEnabled(), "enabled");
     QTEST(m_window->statusBar()->currentMessage(), "status");
     QTEST(m_window->sequenceState(), "stateAfter");
+    const QCursor *cursor = QApplication::overrideCursor();
+    QTEST(!cursor || cursor->shape() == Qt::ArrowCursor, "arrow");
 
     // What the signal carried is the body, and a stored table went to its own slot only.
     if (id == 0x88 && !fired.isEmpty()) {
@@ -290,11 +297,14 @@ void TestResponseDispatch::identification()
     // No port is connected here, so the port name is empty.
     QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("4711 ( @  ) FW: FW 1.2 HW: 3"));
 
-    // The same target again: only the text changes.
+    // The same target again: only the text changes, and a sequence's wait cursor ends here at
+    // the latest.
     dialog->hide();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     QByteArray again = idBody(4711, 4, "FW 1.3");
     m_window->DataReceived(0x83, reinterpret_cast<unsigned char *>(again.data()));
     QVERIFY(!dialog->isVisible());
+    QVERIFY(!QApplication::overrideCursor() || QApplication::overrideCursor()->shape() == Qt::ArrowCursor);
     QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("4711 ( @  ) FW: FW 1.3 HW: 4"));
 
     // A different target is offered for reading again.

@@ -165,13 +165,14 @@ void TestShellEndToEnd::buttonSequences_data()
     QTest::addColumn<QVector<Expected>>("requests");
     QTest::addColumn<bool>("waitCursor");
     QTest::addColumn<uint>("sequenceState");  // right after the click
-    QTest::addColumn<QString>("readLamps");   // RAM, external, internal, once done
+    QTest::addColumn<QString>("readLamps");   // RAM, external, internal, once done; all red before
     QTest::addColumn<QString>("writeLamps");
 
     const QVector<Expected> read = ramRead();
     const QVector<Expected> write = ramWrite();
-    QTest::newRow("READ") << "READ" << read << true << 0u << "1,0,0" << "0,0,0";
-    QTest::newRow("Read RAM") << "Read RAM" << read << true << 0u << "1,0,0" << "0,0,0";
+    // A RAM read leaves the other memories' read lamps as they were.
+    QTest::newRow("READ") << "READ" << read << true << 0u << "1,2,2" << "0,0,0";
+    QTest::newRow("Read RAM") << "Read RAM" << read << true << 0u << "1,2,2" << "0,0,0";
     QTest::newRow("Read INT") << "Read INT" << (QVector<Expected>{{MSG_CALIB_FLUID_DATA_FROM_FLASH, -1}} + read)
                               << true << 0u << "1,0,1" << "0,0,0";
     QTest::newRow("Read EXT") << "Read EXT" << (QVector<Expected>{{MSG_CALIB_FLUID_DATA_FROM_EEPROM, -1}} + read)
@@ -198,6 +199,11 @@ void TestShellEndToEnd::buttonSequences()
     settle();
     RecordedBoxes boxes;
     const TargetSet written = m_window->targetSet();
+    // Red from an earlier failure, so a lamp the sequence should clear and does not shows.
+    for (int id = CentralWidget::MemoryRam; id <= CentralWidget::MemoryInternal; ++id) {
+        m_central->setStateRead(id, 2);
+        m_central->setStateWrite(id, 2);
+    }
 
     findButton(m_central, button)->click();
     QVERIFY(!m_central->isEnabled());
