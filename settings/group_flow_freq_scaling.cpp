@@ -2,9 +2,9 @@
 
 #include "live/my_line_edit.h"
 #include "settings/flow_units.h"
+#include "settings/number_validators.h"
 
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QPushButton>
 
 GroupFlowFreqScaling::GroupFlowFreqScaling(const QString &title, QWidget *parent)
@@ -13,7 +13,7 @@ GroupFlowFreqScaling::GroupFlowFreqScaling(const QString &title, QWidget *parent
     setObjectName(QStringLiteral("grFlowFreqScaling"));
 
     for (MyLineEdit *edit : {minOutputEdit(), maxOutputEdit()})
-        edit->setValidator(new QIntValidator(0, kFreqMaxHz, edit));
+        edit->setValidator(new PlainIntValidator(0, kFreqMaxHz, edit));
     m_useForAll = new QPushButton(tr("Use for all"), this);
     unitsRow()->addWidget(m_useForAll);
 

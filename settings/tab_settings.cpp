@@ -19,7 +19,6 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -108,14 +107,14 @@ void TabSettings::buildControls()
     m_splineWarning->hide();
 
     m_minFreq = editNamed(this, "leMinFreq");
-    m_minFreq->setValidator(new QIntValidator(0, kMinFreqMaxHz, m_minFreq));
+    m_minFreq->setValidator(new PlainIntValidator(0, kMinFreqMaxHz, m_minFreq));
     m_cutOff = editNamed(this, "leCutOff");
     m_cutOff->setValidator(new PlainDoubleValidator(0, kFlowEditMax, kTwoDecimals, m_cutOff));
     m_cutOffVolume = comboNamed(this, "cbCutOffVolume", volumeUnitItems());
     m_cutOffTime = comboNamed(this, "cbCutOffTime", timeUnitItems());
     m_cutOffTime->setCurrentIndex(kTimeIndexMinute);
     m_updateRate = editNamed(this, "leUpdateRate");
-    m_updateRate->setValidator(new QIntValidator(0, kUpdateRateMaxMs, m_updateRate));
+    m_updateRate->setValidator(new PlainIntValidator(0, kUpdateRateMaxMs, m_updateRate));
     m_tempOffset = editNamed(this, "leTempOffset");
     m_tempOffset->setValidator(
         new PlainDoubleValidator(-kTempOffsetLimit, kTempOffsetLimit, kTwoDecimals, m_tempOffset));
@@ -124,10 +123,10 @@ void TabSettings::buildControls()
     m_calibData = comboNamed(this, "cbCalibData", {});
     m_alpha = editNamed(this, "leAlpha");
     auto *anyNumber = new QDoubleValidator(m_alpha);
-    anyNumber->setLocale(QLocale::c());
+    anyNumber->setLocale(plainNumberLocale());
     m_alpha->setValidator(anyNumber);
     m_frcFactor = editNamed(this, "leFrcFactor");
-    m_frcFactor->setValidator(new QIntValidator(m_frcFactor));
+    m_frcFactor->setValidator(new PlainIntValidator(m_frcFactor));
     m_significantDigits = comboNamed(this, "cbSignificantDigits", kDigitsItems);
     m_displayUpdateRate = comboNamed(this, "cbDisplayUpdateRate", kDisplayRateItems);
 

@@ -126,6 +126,8 @@ private slots:
     void temperatureInputFromLoad();
     void temperatureInputWithoutItem_data();
     void temperatureInputWithoutItem();
+    void numberEntryIgnoresLocale_data();
+    void numberEntryIgnoresLocale();
     void compensation_data();
     void compensation();
     void temperatureOffset();
@@ -367,6 +369,65 @@ void TstSettingsPage::temperatureInputWithoutItem()
 
     QTEST(page.box("cbTempInput")->currentText(), "shown");
     QTEST(uint(page.set.calibConfig.temperatureInput), "stored");
+}
+
+void TstSettingsPage::numberEntryIgnoresLocale_data()
+{
+    QTest::addColumn<QString>("locale"); // the application's locale when the page is built
+    QTest::addColumn<QString>("editName");
+    QTest::addColumn<bool>("inFreqGroup");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("stored");
+
+    // A group separator must not reach the edit: the page reads numbers in the C locale without
+    // them, so an accepted "1,000" would show a number the record never gets.
+    QTest::newRow("min freq, 1,000") << "C" << "leMinFreq" << false << "1,000" << 1000.0;
+    QTest::newRow("min freq, German 1.000") << "de_DE" << "leMinFreq" << false << "1.000" << 1000.0;
+    QTest::newRow("update rate, German 1.000") << "de_DE" << "leUpdateRate" << false << "1.000" << 1000.0;
+    QTest::newRow("update rate, 1,000") << "C" << "leUpdateRate" << false << "1,000" << 1000.0;
+    QTest::newRow("FRC factor, 1,000") << "C" << "leFrcFactor" << false << "1,000" << 1000.0;
+    QTest::newRow("alpha, 1,000") << "C" << "leAlpha" << false << "1,000" << 1000.0;
+    QTest::newRow("alpha, German 0,5 is not a half") << "de_DE" << "leAlpha" << false << "0,5" << 5.0;
+    QTest::newRow("output frequency, German 1.000") << "de_DE" << "leMinFreq" << true << "1.000" << 1000.0;
+}
+
+void TstSettingsPage::numberEntryIgnoresLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, editName);
+    QFETCH(bool, inFreqGroup);
+    QFETCH(QString, typed);
+    QFETCH(double, stored);
+
+    const QLocale previous;
+    QLocale::setDefault(QLocale(locale));
+    Page page;
+    QLocale::setDefault(previous);
+
+    QLineEdit *line = nullptr;
+    for (QLineEdit *candidate : page.tab->findChildren<QLineEdit *>(editName)) {
+        if (page.tab->flowFreqScalingGroup()->isAncestorOf(candidate) == inFreqGroup)
+            line = candidate;
+    }
+    QVERIFY(line);
+    typeAndEnter(line, typed);
+
+    QVERIFY2(!line->text().contains(QLatin1Char(',')) && !line->text().contains(QLatin1Char('.')),
+             qPrintable(line->text()));
+    const qv__pc_link__calib_config_t &c = page.set.calibConfig;
+    double value = -1;
+    if (inFreqGroup)
+        value = page.tab->flowFreqScalingGroup()->minFreq();
+    else if (editName == "leMinFreq")
+        value = c.minFrequency;
+    else if (editName == "leUpdateRate")
+        value = c.updateRate;
+    else if (editName == "leFrcFactor")
+        value = c.averageFreqPeriods;
+    else if (editName == "leAlpha")
+        value = c.alpha;
+    QCOMPARE(value, stored);
+    QVERIFY(m_boxes.isEmpty());
 }
 
 void TstSettingsPage::compensation_data()
