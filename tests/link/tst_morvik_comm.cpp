@@ -412,9 +412,10 @@ void TestMorvikComm::probingSilentPortDoesNotStallEventLoop()
         beat.start(10);
         QTest::qWait(1500);
         beat.stop();
-        // Several complete probes ran meanwhile, each of them 300 ms long at the least.
+        // Probes ran meanwhile (each 300 ms long at the least), so a blocking one would show as a gap;
+        // how many fit depends on the machine's load (a sanitizer build manages two).
         const int probes = m_target->countOf(MSG_GET_ID) - probesBefore;
-        QVERIFY2(probes >= 3, qPrintable(QString("%1 probes").arg(probes)));
+        QVERIFY2(probes >= 1, qPrintable(QString("%1 probes").arg(probes)));
         qInfo("longest gap between 10 ms beats while probing: %lld ms", worstMs);
         bestWorstMs = qMin(bestWorstMs, worstMs);
     }
