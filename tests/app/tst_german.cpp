@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -55,9 +57,23 @@ void TestGerman::windowSpeaksGerman()
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
 }
 
+// The catalogue as lupdate makes it from today's sources: a text added to the code without a German
+// counterpart shows up as unfinished.
 void TestGerman::catalogueIsComplete()
 {
-    QFile file(QStringLiteral(PELMAR_GERMAN_TS));
+    QTemporaryDir dir;
+    const QString refreshed = dir.filePath(QStringLiteral("pelmar_de.ts"));
+    QVERIFY(QFile::copy(QStringLiteral(PELMAR_GERMAN_TS), refreshed));
+    QFile::setPermissions(refreshed, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QProcess lupdate;
+    lupdate.setWorkingDirectory(QStringLiteral(PELMAR_SOURCE_DIR));
+    lupdate.start(QStringLiteral(PELMAR_LUPDATE),
+                  {"-silent", "-locations", "none", "-no-obsolete", "app", "link", "files", "tables", "curves",
+                   "settings", "expert", "live", "firmware", "-ts", refreshed});
+    QVERIFY(lupdate.waitForFinished(60000));
+    QCOMPARE(lupdate.exitCode(), 0);
+
+    QFile file(refreshed);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QXmlStreamReader xml(&file);
     int messages = 0;
