@@ -54,6 +54,8 @@ GroupADCScaling::Row GroupADCScaling::makeRow(int gridRow, const char *suffix)
     row.value->setObjectName(QStringLiteral("leValue") + QLatin1String(suffix));
     row.value->setValidator(new PlainIntValidator(0, kValueMax, row.value));
     row.value->setMaximumWidth(kValueEditMaxWidthPx);
+    // Room for two digits and the cursor, whatever the font.
+    row.value->setMinimumWidth(row.value->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     row.unit = new QLabel(QStringLiteral("V"), this);
     row.unit->setObjectName(QStringLiteral("lblUnit") + QLatin1String(suffix));
     row.spin = new QSpinBox(this);
@@ -63,6 +65,7 @@ GroupADCScaling::Row GroupADCScaling::makeRow(int gridRow, const char *suffix)
     row.slider->setSingleStep(1);
     row.slider->setMinimumWidth(kSliderMinWidthPx);
     row.spin->setRange(0, kInitialRangeTop);
+    row.spin->setMinimumWidth(row.spin->sizeHint().width());
     row.slider->setRange(0, kInitialRangeTop);
     row.spin->setEnabled(false);
     row.slider->setEnabled(false);

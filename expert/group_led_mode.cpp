@@ -25,6 +25,7 @@ GroupLEDMode::GroupLEDMode(const QString &title, MorvikComm *link, TargetSet *ta
     row->addWidget(m_black);
     row->addWidget(write);
     row->addStretch();
+    row->setAlignment(Qt::AlignTop);
     connect(m_normal, &QRadioButton::released, this, &GroupLEDMode::LEDModechanged);
     connect(m_black, &QRadioButton::released, this, &GroupLEDMode::LEDModechanged);
     connect(write, &QPushButton::clicked, this, &GroupLEDMode::writeLEDMode);

@@ -729,7 +729,7 @@ void TstSimTarget::outputMeters_data()
     QTest::newRow("perfect 2 V") << 0x3Fu << false << "0 0" << 12491u << 2.0
                                  << "   meter: temperature output 2.0000 V at DAC code 12491";
     // 62540 / 3122.75 x 1.006
-    QTest::newRow("flow +0.6 % +85 codes") << 0x7Fu << true << "6000 85" << 62455u << 20.1473833
+    QTest::newRow("flow +0.6 % +85 codes") << 0x7Fu << true << "6000 85" << 62455u << 20.1473829
                                            << "   meter: flow output 20.1474 mA at DAC code 62455";
     // 12431 / 6245.5 x 0.9955
     QTest::newRow("temp -0.45 % -60 codes") << 0x3Fu << false << "-4500 -60" << 12491u << 1.98143631
