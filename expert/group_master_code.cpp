@@ -79,7 +79,8 @@ GroupMasterCode::GroupMasterCode(const QString &title, MorvikComm *link, TargetS
     connect(can, &QCheckBox::toggled, this, &GroupMasterCode::CANChanged);
     connect(current, &QCheckBox::toggled, this, &GroupMasterCode::CurrentOutputChanged);
     connect(this, &GroupMasterCode::SelectionChanged, this, &GroupMasterCode::calcCode);
-    connect(m_codeEdit, &QLineEdit::textEdited, this, &GroupMasterCode::lECodeTipped);
+    // Every change of the text, typed or from a box, re-colours the edit: a code not yet written is yellow.
+    connect(m_codeEdit, &QLineEdit::textChanged, this, &GroupMasterCode::lECodeTipped);
     connect(m_writeButton, &QPushButton::clicked, this, &GroupMasterCode::writeMasterSettings);
 }
 
@@ -134,6 +135,7 @@ void GroupMasterCode::setCodeFromTarget(qv__pc_link__hardware_config_t hwConfigI
 {
     const quint32 code = hwConfigIN.masterCode & 0xFFu;
     lECodeTipped(QString::number(code, 16));
+    const QSignalBlocker blocker(m_codeEdit);
     // A low byte above 0x7F sets no boxes; the edit still shows what the target holds.
     m_code = code;
     m_codeEdit->setText(MasterCode::formatCode(code));

@@ -74,7 +74,9 @@ TabCAN::TabCAN(MorvikComm *link, TargetSet *targetSet, QWidget *parent)
     connect(m_baud, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TabCAN::onBaudrateChanged);
     connect(this, &TabCAN::sig_CalibConfig, this, &TabCAN::setCANConfigFromTarget);
     connect(this, &TabCAN::sig_HWConfig, this, &TabCAN::setUpGUIforMasterCode);
-    switchClicked();
+    // Off until the target says otherwise; the target set is not touched before that.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_decimal, m_hex, m_baud})
+        w->setEnabled(false);
 }
 
 int TabCAN::baudIndex() const

@@ -208,6 +208,8 @@ void TstExpertPage::codeBoxClicked()
     child<QCheckBox>(group, "chkCan")->click();
     QCOMPARE(group->code(), 0x35u);
     QCOMPARE(child<QLineEdit>(group, "leCode")->text(), QStringLiteral("35"));
+    // Not written yet: no longer the target's code.
+    QCOMPARE(child<QLineEdit>(group, "leCode")->styleSheet(), kYellow);
 }
 
 void TstExpertPage::codeWritten_data()
