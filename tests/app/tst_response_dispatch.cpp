@@ -133,8 +133,9 @@ void TestResponseDispatch::dispatch_data()
                                          << "Simulation started" << 0u << "sig_forceDataAck" << false;
     QTest::newRow("0x82 frequency forced") << 0x82u << forceBody(1, 0, 0, 0) << 0u << "0,0,0" << "0,0,0"
                                            << false << "Simulation started" << 0u << "sig_forceDataAck" << false;
+    // The pages that take the hardware configuration (the expert page's master code) set the arrow.
     QTest::newRow("0x84 whole hardware config") << 0x84u << patterned(136) << 0u << "1,0,0" << "0,0,0" << true
-                                                << "HW-Config received" << 0u << "sig_HWConfig" << false;
+                                                << "HW-Config received" << 0u << "sig_HWConfig" << true;
     QTest::newRow("0x85 ok") << 0x85u << resultBody(0) << 0u << "0,0,0" << "1,0,0" << true
                              << "HW-Config to RAM" << 0u << "" << false;
     QTest::newRow("0x85 failed") << 0x85u << resultBody(3) << 0u << "0,0,0" << "2,0,0" << false << "" << 0u << "" << false;
