@@ -108,6 +108,108 @@
     </message>
 </context>
 <context>
+    <name>GroupADCScaling</name>
+    <message>
+        <source>bit Offset</source>
+        <translation>Bit-Offset</translation>
+    </message>
+    <message>
+        <source>Gain: </source>
+        <translation>Verstärkung: </translation>
+    </message>
+    <message>
+        <source>Offset: </source>
+        <translation>Offset: </translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+</context>
+<context>
+    <name>GroupCrystalFactor</name>
+    <message>
+        <source>Crystal factor:</source>
+        <translation>Quarzfaktor:</translation>
+    </message>
+    <message>
+        <source>Offset ppm:</source>
+        <translation>Offset ppm:</translation>
+    </message>
+    <message>
+        <source>Ohm</source>
+        <translation>Ohm</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequenz</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>Analog Temp Input</source>
+        <translation>Analoger Temperatureingang</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Calculate</source>
+        <translation>Berechnen</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>measured value is not a number. 
+Is PT100 input active?)</source>
+        <translation>Der Messwert ist keine Zahl. 
+Ist der PT100-Eingang aktiv?)</translation>
+    </message>
+    <message>
+        <source>input value from target is not a number</source>
+        <translation>Der Eingangswert vom Gerät ist keine Zahl</translation>
+    </message>
+    <message>
+        <source>measured value is not a number. 
+Is analog temp input active?</source>
+        <translation>Der Messwert ist keine Zahl. 
+Ist der analoge Temperatureingang aktiv?</translation>
+    </message>
+    <message>
+        <source>input value is not a valid number</source>
+        <translation>Der Eingabewert ist keine gültige Zahl</translation>
+    </message>
+    <message>
+        <source>Crystal Factor for PT100 measurement is </source>
+        <translation>Der Quarzfaktor für die PT100-Messung ist </translation>
+    </message>
+    <message>
+        <source>Crystal-Factor for frequency input measurement is </source>
+        <translation>Der Quarzfaktor für die Frequenzeingangsmessung ist </translation>
+    </message>
+    <message>
+        <source>Crystal Factor for Analog Temp Input measurement is </source>
+        <translation>Der Quarzfaktor für die Messung am analogen Temperatureingang ist </translation>
+    </message>
+    <message>
+        <source>Crystal factor: </source>
+        <translation>Quarzfaktor: </translation>
+    </message>
+    <message>
+        <source>Offset ppm: </source>
+        <translation>Offset ppm: </translation>
+    </message>
+</context>
+<context>
     <name>GroupFlowAnalogScaling</name>
     <message>
         <source>Here you can adjust a offset to the device for analog Flow output</source>
@@ -119,6 +221,21 @@
     <message>
         <source>Use for all</source>
         <translation>Für alle übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>GroupLEDMode</name>
+    <message>
+        <source>Normal Mode</source>
+        <translation>Normalmodus</translation>
+    </message>
+    <message>
+        <source>Black Mode</source>
+        <translation>Dunkelmodus</translation>
+    </message>
+    <message>
+        <source>Write LED mode</source>
+        <translation>LED-Modus schreiben</translation>
     </message>
 </context>
 <context>
@@ -230,6 +347,45 @@ STARTEN</translation>
     </message>
 </context>
 <context>
+    <name>GroupMasterCode</name>
+    <message>
+        <source>Smart Function</source>
+        <translation>Smart-Funktion</translation>
+    </message>
+    <message>
+        <source>5 Curves</source>
+        <translation>5 Kurven</translation>
+    </message>
+    <message>
+        <source>PT 100</source>
+        <translation>PT 100</translation>
+    </message>
+    <message>
+        <source>Analog Input</source>
+        <translation>Analogeingang</translation>
+    </message>
+    <message>
+        <source>Tellarc</source>
+        <translation>Tellarc</translation>
+    </message>
+    <message>
+        <source>CAN</source>
+        <translation>CAN</translation>
+    </message>
+    <message>
+        <source>4-20mA</source>
+        <translation>4-20mA</translation>
+    </message>
+    <message>
+        <source>Write Master-Code</source>
+        <translation>Master-Code schreiben</translation>
+    </message>
+    <message>
+        <source>CODE:</source>
+        <translation>CODE:</translation>
+    </message>
+</context>
+<context>
     <name>GroupSimulation</name>
     <message>
         <source>Stop simulation</source>
@@ -336,6 +492,74 @@ STARTEN</translation>
     <message>
         <source>The simulated target did not announce its port.</source>
         <translation>Das simulierte Gerät hat seinen Anschluss nicht gemeldet.</translation>
+    </message>
+</context>
+<context>
+    <name>TabCAN</name>
+    <message>
+        <source>CAN Output</source>
+        <translation>CAN-Ausgang</translation>
+    </message>
+    <message>
+        <source>DEC (0 ... 2047)</source>
+        <translation>DEZ (0 ... 2047)</translation>
+    </message>
+    <message>
+        <source>HEX (0x000 ... 0x7FF)</source>
+        <translation>HEX (0x000 ... 0x7FF)</translation>
+    </message>
+    <message>
+        <source>CAN ID:</source>
+        <translation>CAN-ID:</translation>
+    </message>
+    <message>
+        <source>0x</source>
+        <translation>0x</translation>
+    </message>
+    <message>
+        <source>Baudrate:</source>
+        <translation>Baudrate:</translation>
+    </message>
+</context>
+<context>
+    <name>TabMasterSettings</name>
+    <message>
+        <source>Input ADC Adjust - CrystalFactor</source>
+        <translation>Eingangs-ADC-Abgleich – Quarzfaktor</translation>
+    </message>
+    <message>
+        <source>Master Code</source>
+        <translation>Master-Code</translation>
+    </message>
+    <message>
+        <source>DAC Flow Analog Output Adjust</source>
+        <translation>DAC-Abgleich Analog-Durchflussausgang</translation>
+    </message>
+    <message>
+        <source>DAC Temperature Analog Output Adjust</source>
+        <translation>DAC-Abgleich Analog-Temperaturausgang</translation>
+    </message>
+    <message>
+        <source>LED Mode Settings</source>
+        <translation>LED-Modus</translation>
+    </message>
+    <message>
+        <source>Wrong Value</source>
+        <translation>Falscher Wert</translation>
+    </message>
+    <message>
+        <source>please insert a valid value </source>
+        <translation>Bitte geben Sie einen gültigen Wert ein </translation>
+    </message>
+    <message>
+        <source>want to save? </source>
+        <translation>Speichern? </translation>
+    </message>
+    <message>
+        <source>
+The two points give no usable gain and offset; nothing was saved.</source>
+        <translation>
+Die beiden Punkte ergeben keine brauchbare Verstärkung und keinen Offset; es wurde nichts gespeichert.</translation>
     </message>
 </context>
 <context>
