@@ -13,12 +13,19 @@
 #include "tables/tab_fluid_data.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/types.h>
 
 // The shell against the simulated target when things go wrong: the target pulled in the middle of a
 // sequence, every write refused, a stale answer on the line, a port name with a typo.
@@ -76,6 +83,8 @@ private slots:
     void everyWriteRefusedEnablesTheWindow();
     void staleStoreAnswerLightsNothing();
     void mistypedPortIsNamed();
+    void signalEndsTheToolAsClosingDoes_data();
+    void signalEndsTheToolAsClosingDoes();
 
 private:
     void startWindow(const QStringList &ports);
@@ -281,6 +290,66 @@ void TestShellFaults::mistypedPortIsNamed()
     QCOMPARE(messageTimeoutMs(m_window->statusBar()), 0);
     QTest::qWait(500);
     QCOMPARE(m_window->statusBar()->currentMessage(), message);
+}
+
+void TestShellFaults::signalEndsTheToolAsClosingDoes_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+void TestShellFaults::signalEndsTheToolAsClosingDoes()
+{
+    QFETCH(int, signalNumber);
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/pelmar");
+    if (!QFileInfo(program).isExecutable())
+        QSKIP("pelmar is not built beside the test");
+    QTemporaryDir tmp;
+    QVERIFY(tmp.isValid());
+    // A forcing still running on the target when the tool is told to end.
+    qv__pc_link__force_measurement_data_t force;
+    force.freqForceEnable = 1;
+    force.freqForceValue = 250;
+    m_sim->target().feed(buildFrame(MSG_FORCE_MEASUREMENT_SET, &force), m_sim->nowMs());
+    QCOMPARE(m_sim->target().forcing().freqForceEnable, 1u);
+
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), tmp.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("PELMAR_PORTS"));
+    tool.setProcessEnvironment(environment);
+    tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    tool.start(program, {QStringLiteral("--port"), m_sim->portPath()});
+    QVERIFY(tool.waitForStarted(10000));
+    // Connected: the tool asks the new target for its live data.
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim->countOf(MSG_GET_LIVE_DATA) >= 1, kConnectTimeoutMs);
+    const QString instanceLock = QDir(tmp.path()).absoluteFilePath(QStringLiteral("880415.lock"));
+    QVERIFY(QFileInfo::exists(instanceLock));
+    // The serial port's own lock, where this system keeps it.
+    const QString lockName = QStringLiteral("LCK..") + m_sim->portPath().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+    QString portLock;
+    for (const QString &dir : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QStringLiteral("/tmp"), tmp.path()}) {
+        if (QFileInfo::exists(QDir(dir).absoluteFilePath(lockName)))
+            portLock = QDir(dir).absoluteFilePath(lockName);
+    }
+
+    QCOMPARE(::kill(pid_t(tool.processId()), signalNumber), 0);
+    // The event loop keeps serving the target meanwhile, so the tool's last request is answered.
+    QTRY_COMPARE_WITH_TIMEOUT(tool.state(), QProcess::NotRunning, kConnectTimeoutMs);
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), 0);
+    QCOMPARE(m_sim->target().forcing().freqForceEnable, 0u);
+    const SimBridge::Request last = m_sim->withoutKeepAlive().last();
+    QCOMPARE(last.id, quint32(MSG_FORCE_MEASUREMENT_SET));
+    QCOMPARE(last.body, QByteArray(48, '\0'));
+    QVERIFY(!QFileInfo::exists(instanceLock));
+    if (portLock.isEmpty())
+        qInfo("no serial port lock file on this system");
+    else
+        QVERIFY2(!QFileInfo::exists(portLock), qPrintable(portLock));
 }
 
 QTEST_MAIN(TestShellFaults)
