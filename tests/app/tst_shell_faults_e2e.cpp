@@ -83,6 +83,8 @@ private slots:
     void everyWriteRefusedEnablesTheWindow();
     void staleStoreAnswerLightsNothing();
     void mistypedPortIsNamed();
+    void unshowableCutOffSurvivesReadAndWrite_data();
+    void unshowableCutOffSurvivesReadAndWrite();
     void signalEndsTheToolAsClosingDoes_data();
     void signalEndsTheToolAsClosingDoes();
 
@@ -290,6 +292,37 @@ void TestShellFaults::mistypedPortIsNamed()
     QCOMPARE(messageTimeoutMs(m_window->statusBar()), 0);
     QTest::qWait(500);
     QCOMPARE(m_window->statusBar()->currentMessage(), message);
+}
+
+void TestShellFaults::unshowableCutOffSurvivesReadAndWrite_data()
+{
+    QTest::addColumn<uint>("word");
+    QTest::addColumn<float>("cutOff");
+    QTest::newRow("volume index 7") << 0x71u << 5.0f;
+    QTest::newRow("time index 3") << 0x03u << 42.0f;
+}
+
+void TestShellFaults::unshowableCutOffSurvivesReadAndWrite()
+{
+    QFETCH(uint, word);
+    QFETCH(float, cutOff);
+    startWindow({m_sim->portPath()});
+    settle();
+    // The converter's display units as the lists of this tool cannot show them.
+    m_sim->target().ram().calibConfig.displaySettings = word;
+    m_sim->target().ram().calibConfig.cutOffFlow = cutOff;
+    const QByteArray onTarget = bytesOf(m_sim->target().ram().calibConfig);
+    findButton(m_central, QStringLiteral("READ"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_CALIB_CONFIG_GET)), kSequenceTimeoutMs);
+    QCOMPARE(bytesOf(m_window->targetSet().calibConfig), onTarget);
+
+    const int acksBefore = int(m_responses.count(responseId(MSG_FLUID_TABLE_SET)));
+    findButton(m_central, QStringLiteral("Write RAM"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_FLUID_TABLE_SET))), acksBefore + 5,
+                              kSequenceTimeoutMs);
+    QCOMPARE(m_sim->target().ram().calibConfig.cutOffFlow, cutOff);
+    QCOMPARE(m_sim->target().ram().calibConfig.displaySettings, quint32(word));
+    QCOMPARE(bytesOf(m_sim->target().ram().calibConfig), onTarget);
 }
 
 void TestShellFaults::signalEndsTheToolAsClosingDoes_data()
