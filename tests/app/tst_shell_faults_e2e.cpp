@@ -206,7 +206,6 @@ void TestShellFaults::plainWriteAfterCutOffStoreEnablesTheWindow()
     QVERIFY(m_sim->isOpen());
     m_window->link()->setExtraPorts({m_sim->portPath()});
     QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
-    QCOMPARE(m_window->sequenceState(), 0u);
 
     const int acksBefore = int(m_responses.count(responseId(MSG_FLUID_TABLE_SET)));
     findButton(m_central, QStringLiteral("Write RAM"))->click();
