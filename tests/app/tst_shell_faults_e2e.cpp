@@ -79,6 +79,7 @@ private slots:
     void cutOffWriteTurnsItsLampsRed_data();
     void cutOffWriteTurnsItsLampsRed();
     void plainWriteAfterCutOffStoreEnablesTheWindow();
+    void lossDuringReadFreesThePages_data();
     void lossDuringReadFreesThePages();
     void everyWriteRefusedEnablesTheWindow();
     void staleStoreAnswerLightsNothing();
@@ -216,14 +217,25 @@ void TestShellFaults::plainWriteAfterCutOffStoreEnablesTheWindow()
     QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Fluid-Table to RAM"));
 }
 
+void TestShellFaults::lossDuringReadFreesThePages_data()
+{
+    QTest::addColumn<quint32>("method");
+    QTest::addColumn<bool>("fluidPage");  // enabled after the loss
+    QTest::newRow("UVC frees the fluid page") << 3u << true;
+    // Without temperature compensation the fluid tables stay locked, loss or not.
+    QTest::newRow("Basic keeps it locked") << 1u << false;
+}
+
 void TestShellFaults::lossDuringReadFreesThePages()
 {
+    QFETCH(quint32, method);
+    m_sim->target().ram().calibConfig.method = method;
     startWindow({m_sim->portPath()});
     settle();
-    // A first whole read loads the converter's UVC method, which frees the fluid page.
+    // A first whole read loads the compensation method, which decides about the fluid page.
     findButton(m_central, QStringLiteral("READ"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_CALIB_CONFIG_GET)), kSequenceTimeoutMs);
-    QVERIFY(m_central->fluidPage()->isEnabled());
+    QTEST(m_central->fluidPage()->isEnabled(), "fluidPage");
 
     m_sim->target().faults().setDelayMs(150);
     const int fluidReadsBefore = m_sim->countOf(MSG_FLUID_TABLE_GET);
@@ -235,7 +247,7 @@ void TestShellFaults::lossDuringReadFreesThePages()
     QVERIFY(m_central->isEnabled());
     QVERIFY(m_central->settingsPage()->isEnabled());
     QVERIFY(m_central->calibrationPage()->isEnabled());
-    QVERIFY(m_central->fluidPage()->isEnabled());
+    QTEST(m_central->fluidPage()->isEnabled(), "fluidPage");
     for (const QString &caption : {QStringLiteral("Load *.LIN Project"), QStringLiteral("Save *.LIN Project")}) {
         QPushButton *projectButton = findButton(m_central->settingsPage(), caption);
         QVERIFY2(projectButton && projectButton->isEnabled(), qPrintable(caption));
