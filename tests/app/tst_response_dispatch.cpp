@@ -138,7 +138,8 @@ void TestResponseDispatch::dispatch_data()
                                                 << "HW-Config received" << 0u << "sig_HWConfig" << true;
     QTest::newRow("0x85 ok") << 0x85u << resultBody(0) << 0u << "0,0,0" << "1,0,0" << true
                              << "HW-Config to RAM" << 0u << "" << false;
-    QTest::newRow("0x85 failed") << 0x85u << resultBody(3) << 0u << "0,0,0" << "2,0,0" << false << "" << 0u << "" << false;
+    // A refused write with no store to follow ends the sequence: nothing else would enable the widget.
+    QTest::newRow("0x85 failed") << 0x85u << resultBody(3) << 0u << "0,0,0" << "2,0,0" << true << "" << 0u << "" << false;
     QTest::newRow("0x88 table 3") << 0x88u << calibTableBody(3) << 0u << "1,0,0" << "0,0,0" << true
                                   << "Calib-Table received" << 0u << "sig_CalibData" << false;
     QTest::newRow("0x88 index 7 ignored") << 0x88u << calibTableBody(7) << 0u << "0,0,0" << "0,0,0" << false
@@ -147,8 +148,10 @@ void TestResponseDispatch::dispatch_data()
                              << "Calib-Table to RAM" << 0u << "" << false;
     QTest::newRow("0x89 ok, internal store pending") << 0x89u << resultBody(0) << 2u << "0,0,0" << "1,0,0"
                                                      << false << "" << 2u << "" << false;
-    QTest::newRow("0x89 failed") << 0x89u << resultBody(1) << 0u << "0,0,0" << "2,0,0" << false
+    QTest::newRow("0x89 failed") << 0x89u << resultBody(1) << 0u << "0,0,0" << "2,0,0" << true
                                  << "Write Failed CALIB_TABLE_SET" << 0u << "" << false;
+    QTest::newRow("0x91 failed, internal store pending") << 0x91u << resultBody(1) << 2u << "0,0,0" << "2,0,0"
+                                                         << false << "" << 2u << "" << false;
     QTest::newRow("0x8a table 2") << 0x8Au << fluidTableBody(2) << 0u << "1,0,0" << "0,0,0" << true
                                   << "Fluid-Table received" << 0u << "sig_FluidData" << false;
     QTest::newRow("0x8a index 5 ignored") << 0x8Au << fluidTableBody(5) << 0u << "0,0,0" << "0,0,0" << false
