@@ -463,6 +463,30 @@ STARTEN</translation>
         <source>Cannot open %1: permission denied. Add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again.</source>
         <translation>%1 kann nicht geöffnet werden: Zugriff verweigert. Fügen Sie Ihren Benutzer der Gruppe dialout hinzu (sudo usermod -aG dialout $USER) und melden Sie sich neu an.</translation>
     </message>
+    <message>
+        <source>Cannot open %1: no such device. Check the port name and the cable.</source>
+        <translation>%1 kann nicht geöffnet werden: Gerät nicht vorhanden. Prüfen Sie den Namen des Anschlusses und das Kabel.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it is a directory, not a serial port.</source>
+        <translation>%1 kann nicht geöffnet werden: Es ist ein Ordner, kein serieller Anschluss.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it is a regular file, not a serial port.</source>
+        <translation>%1 kann nicht geöffnet werden: Es ist eine gewöhnliche Datei, kein serieller Anschluss.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1.</source>
+        <translation>%1 kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2.</source>
+        <translation>%1 kann nicht geöffnet werden: %2.</translation>
+    </message>
+    <message>
+        <source>No target answers on %1.</source>
+        <translation>An %1 antwortet kein Gerät.</translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>
@@ -784,6 +808,10 @@ Die beiden Punkte ergeben keine brauchbare Verstärkung und keinen Offset; es wu
     <message>
         <source>HW-Config received</source>
         <translation>HW-Konfiguration empfangen</translation>
+    </message>
+    <message>
+        <source>Write not completed: connection to the target lost</source>
+        <translation>Schreiben nicht abgeschlossen: Verbindung zum Gerät verloren</translation>
     </message>
 </context>
 </TS>
