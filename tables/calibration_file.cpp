@@ -52,7 +52,10 @@ CalibrationFileResult parseCalibrationFile(const QString &text)
 {
     static const QRegularExpression lineBreaks(QStringLiteral("\n+"));
     static const QRegularExpression tabs(QStringLiteral("\t+"));
-    const QStringList lines = text.split(lineBreaks);
+    QStringList lines = text.split(lineBreaks);
+    // The end of the last line is no line of its own.
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
 
     if (lines.size() <= kHeaderLine)
         return failure(QStringLiteral("too few lines for the header"));
