@@ -24,6 +24,8 @@ namespace {
 constexpr int kColumnCount = CalibrationPointText::ColumnCount;
 constexpr int kModelEditMinWidthPx = 120;
 constexpr int kDisplayDigits = 9;
+// The three two-line captions fit a fifth of the page.
+constexpr qreal kHeaderFontScale = 0.85;
 const QString kNamePrefix = QStringLiteral("grCalibData_");
 
 // The displayed form of a point text: the number in 9 significant digits, or "-".
@@ -50,6 +52,9 @@ void GroupCalibData::buildWidgets()
     m_table->setHorizontalHeaderLabels(
         {tr("Frequency \nin Hz"), tr("K-Factor \nin p/l"), tr("F/V \n in Hz/mm²/s")});
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    QFont headerFont = m_table->horizontalHeader()->font();
+    headerFont.setPointSizeF(headerFont.pointSizeF() * kHeaderFontScale);
+    m_table->horizontalHeader()->setFont(headerFont);
     m_table->setItemDelegate(new DelegateCalib(m_table));
 
     const auto readOnlyEdit = [this](const char *name) {
@@ -69,6 +74,8 @@ void GroupCalibData::buildWidgets()
     m_calibrationName->setObjectName(QStringLiteral("leCalibration"));
 
     auto *form = new QFormLayout;
+    // A caption too long for the group's width puts its edit below it, so five groups fit side by side.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->addRow(tr("Serialnumber:"), m_serialNumber);
     form->addRow(tr("Job - Number:"), m_jobNumber);
     form->addRow(tr("Modell Number Flowmeter:"), m_modelNumber);
@@ -79,16 +86,20 @@ void GroupCalibData::buildWidgets()
     m_graph = new QPushButton(tr("Graph"), this);
     m_clear = new QPushButton(tr("Clear"), this);
     m_activate = new QPushButton(tr("Activate"), this);
+    // The active group hides it; keeping its room keeps all five groups equally wide.
+    QSizePolicy keepRoom = m_activate->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_activate->setSizePolicy(keepRoom);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_graph);
     buttons->addWidget(m_clear);
-    buttons->addWidget(m_activate);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_load);
     layout->addWidget(m_table, 1);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    layout->addWidget(m_activate);
 
     connect(m_load, &QPushButton::clicked, this, &GroupCalibData::openCalibFile);
     connect(m_clear, &QPushButton::clicked, this, &GroupCalibData::clearCalibData);

@@ -66,6 +66,10 @@ void GroupFluidData::buildWidgets()
     m_name = new QLineEdit(this);
     m_name->setObjectName(QStringLiteral("leFluid"));
     m_activate = new QPushButton(tr("Activate"), this);
+    // The active group hides it; keeping its room keeps all five groups equally wide.
+    QSizePolicy keepRoom = m_activate->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_activate->setSizePolicy(keepRoom);
 
     auto *files = new QHBoxLayout;
     files->addWidget(m_load);

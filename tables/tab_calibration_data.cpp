@@ -26,7 +26,7 @@ TabCalibrationData::TabCalibrationData(MorvikComm *link, QWidget *parent)
     for (int i = 0; i < kTableSlotCount; ++i) {
         auto *group = new GroupCalibData(QStringLiteral("grCalibData_%1").arg(i + 1), this);
         m_groups[size_t(i)] = group;
-        row->addWidget(group);
+        row->addWidget(group, 1);
         connect(group, &GroupCalibData::sig_writeCalibTable, this, &TabCalibrationData::writeToTarget);
         connect(group, &GroupCalibData::sig_ActivateCalib, this, &TabCalibrationData::setActiveCalib);
     }

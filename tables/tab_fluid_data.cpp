@@ -24,7 +24,7 @@ TabFluidData::TabFluidData(MorvikComm *link, QWidget *parent)
     for (int i = 0; i < kTableSlotCount; ++i) {
         auto *group = new GroupFluidData(QStringLiteral("grFluidData_%1").arg(i + 1), this);
         m_groups[size_t(i)] = group;
-        row->addWidget(group);
+        row->addWidget(group, 1);
         connect(group, &GroupFluidData::sig_writeFluidTable, this, &TabFluidData::writeToTarget);
         connect(group, &GroupFluidData::sig_ActivateFluid, this, &TabFluidData::setActiveFluid);
     }
