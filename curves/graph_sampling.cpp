@@ -1,6 +1,7 @@
 #include "curves/graph_sampling.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -18,7 +19,10 @@ QVector<double> walk(double from, double to, double step, bool inclusive)
     if (span / step > kMaxGraphSamples)
         step = span / kMaxGraphSamples;
     for (int i = 0; i <= kMaxGraphSamples; ++i) {
-        const double x = double(float(from + i * step));
+        const double exact = from + i * step;
+        if (std::abs(exact) > double(std::numeric_limits<float>::max()))
+            break;
+        const double x = double(float(exact));
         if (x > to || (!inclusive && x >= to))
             break;
         samples.append(x);
