@@ -74,6 +74,9 @@ void TabCalibrationData::CalibDataReceived(qv__pc_link__calib_table_t calibTable
 void TabCalibrationData::setCalibConfigFromTarget(qv__pc_link__calib_config_t calibConfigIN)
 {
     if (calibConfigIN.method == kHybridMethodFirst || calibConfigIN.method == kHybridMethodLast) {
+        // Kept although no single curve is marked: every curve emission reports it to the target set,
+        // which must not lose the converter's own active index.
+        m_activeCalibIndex = calibConfigIN.activeCalibIndex;
         hybridActive(true);
         return;
     }

@@ -437,6 +437,8 @@ void TstTablePages::hybridMethodsMarkAllCurves()
 {
     TabCalibrationData page(nullptr);
     page.show();
+    QVector<uint32_t> active;
+    connect(&page, &TabCalibrationData::sig_selectionCalibActive, this, [&active](uint32_t i) { active << i; });
     qv__pc_link__calib_config_t config;
     config.activeCalibIndex = 2;
     for (quint32 method : {5u, 6u}) {
@@ -446,6 +448,9 @@ void TstTablePages::hybridMethodsMarkAllCurves()
             QCOMPARE(page.group(i)->styleSheet(), kGreen);
             QVERIFY(!button(page.group(i), "Activate")->isVisible());
         }
+        // An edit meanwhile reports the converter's active curve, not a stale one.
+        page.group(0)->findChild<QLineEdit *>("leCalibration")->setText(QString::number(method));
+        QCOMPARE(active.last(), 2u);
     }
     config.method = 3;
     emit page.sig_CalibConfig(config);
