@@ -19,6 +19,8 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kColumnCount = CalibrationPointText::ColumnCount;
@@ -178,16 +180,20 @@ void GroupCalibData::openCalibFile()
 
 void GroupCalibData::showCurve()
 {
-    // Each cell set here passes the edit handler, which takes over the displayed text.
-    const int count = m_curve.pointCount;
-    for (int row = 0; row < count && row < kRowCount; ++row) {
-        for (int column = 0; column < kColumnCount; ++column) {
-            if (row >= m_curve.points.size())
-                break;
-            const QString text = displayText(m_curve.points[row].text[size_t(column)]);
-            m_table->setItem(row, column, new QTableWidgetItem(text));
+    // The points take over the displayed text. The edit handler stays out of this: a shown point of three
+    // zeros would otherwise be removed halfway through and shift every row below it.
+    const int count = std::min({m_curve.pointCount, int(m_curve.points.size()), kRowCount});
+    {
+        const QSignalBlocker quiet(m_table);
+        for (int row = 0; row < count; ++row) {
+            for (int column = 0; column < kColumnCount; ++column) {
+                QString &text = m_curve.points[row].text[size_t(column)];
+                text = displayText(text);
+                m_table->setItem(row, column, new QTableWidgetItem(text));
+            }
         }
     }
+    m_table->viewport()->update();
     m_serialNumber->setText(m_curve.serialNumber);
     m_jobNumber->setText(m_curve.jobNumber);
     m_modelNumber->setText(m_curve.modelNumber);

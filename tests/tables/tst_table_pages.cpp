@@ -136,6 +136,7 @@ private slots:
     void activationMarksOneCurve();
     void hybridMethodsMarkAllCurves();
     void functionCodeWithoutFiveCurves();
+    void recordFromTargetWithZeroPoint();
     void recordFromTargetWithBadIndexIgnored();
 
     void fluidLoadAndSave();
@@ -514,6 +515,22 @@ void TstTablePages::functionCodeWithoutFiveCurves()
     hw.masterCode = 0x08;
     emit calib.sig_HWConfig(hw);
     QVERIFY(calib.group(4)->isEnabled());
+}
+
+void TstTablePages::recordFromTargetWithZeroPoint()
+{
+    // A point of three zeros in a shown curve stays in its row; the rows below keep theirs.
+    GroupCalibData group(QStringLiteral("grCalibData_1"));
+    QSignalSpy emitted(&group, &GroupCalibData::sig_writeCalibTable);
+    group.setCalibDataFromTarget(calibRecord(0, {{10, 1, 900}, {0, 0, 0}, {30, 3, 920}, {40, 4, 930}}));
+    QCOMPARE(tableTexts(group.table(), 5),
+             (QStringList{"10|900|1", "0|0|0", "30|920|3", "40|930|4", "<none>|<none>|<none>"}));
+    const auto record = spiedRecord<qv__pc_link__calib_table_t>(emitted, emitted.count() - 1);
+    QCOMPARE(record.pointCount, 4u);
+    QCOMPARE(record.points[3].frequency, 40.0f);
+    // Editing it afterwards follows the usual rules: the point goes when its cells are cleared.
+    group.table()->item(1, 0)->setText("");
+    QCOMPARE(spiedRecord<qv__pc_link__calib_table_t>(emitted, emitted.count() - 1).pointCount, 3u);
 }
 
 void TstTablePages::recordFromTargetWithBadIndexIgnored()
