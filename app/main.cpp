@@ -1,5 +1,7 @@
 #include "app/application_entry.h"
 #include "app/launch_options.h"
+#include "app/support_log.h"
+#include "app/translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,6 +14,8 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmar+"));
 
+    Translations::install(&app);
+
     const LaunchOptions options = LaunchOptions::parse(QApplication::arguments());
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "pelmar: %s\nTry 'pelmar --help'.\n", qPrintable(options.error));
@@ -21,5 +25,12 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(LaunchOptions::helpText()), stdout);
         return 0;
     }
-    return runPelmar(options);
+    // A missing log folder must not keep the tool from starting; the lines still reach stderr.
+    if (!SupportLog::install(SupportLog::defaultDirectory()))
+        std::fprintf(stderr, "pelmar: cannot write the log file in %s\n", qPrintable(SupportLog::defaultDirectory()));
+    if (options.trace)
+        SupportLog::enableFrameTrace();
+    const int status = runPelmar(options);
+    SupportLog::uninstall();
+    return status;
 }
