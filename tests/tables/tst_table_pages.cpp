@@ -1,20 +1,11 @@
-#include "../app/app_test_support.h"
+#include "table_test_support.h"
 
-#include "curves/graph_sampling.h"
-#include "curves/morvik_graph.h"
 #include "files/checksum_library.h"
-#include "tables/delegate_calib.h"
-#include "tables/delegate_fluid.h"
-#include "tables/file_dialogs.h"
 #include "tables/group_calib_data.h"
 #include "tables/group_fluid_data.h"
-#include "tables/own_validator.h"
-#include "tables/own_validator_fluid.h"
 #include "tables/switch.h"
 #include "tables/tab_calibration_data.h"
 #include "tables/tab_fluid_data.h"
-
-#include <qcustomplot.h>
 
 #include <QLineEdit>
 #include <QStackedWidget>
@@ -24,96 +15,9 @@
 
 #include <memory>
 
-namespace {
+using namespace table_test;
 
-const QString kGreen = QStringLiteral("QGroupBox {background-color: lightgreen;}");
-const QString kWhite = QStringLiteral("QGroupBox {background-color: white;}");
-
-QString savText(const QStringList &rows, const QString &count = QString())
-{
-    QStringList lines{"", "rig 7", count.isEmpty() ? QString::number(rows.size()) : count,
-                      "Point\tMeter Frequency\tMeter K-factor\tMeter F/V\tMeter Temperature\tReynolds"};
-    lines += rows;
-    lines += QStringList{"Curve A", "JOB-1", "2026-03-14", "op", "TM-25", "SN9"};
-    return lines.join("\r\n") + "\r\n";
-}
-
-const QStringList kRows{"1\t100\t1203.4\t50\t20", "2\t40\t1210\t20\t21", "3\t250\t1199.8\t125\t22"};
-
-// Answers file dialogs with a fixed path and remembers what was asked.
-class AnsweredFileDialogs
-{
-public:
-    explicit AnsweredFileDialogs(const QString &answer)
-    {
-        m_previous = FileDialogs::setHandler([this, answer](const FileDialogs::Request &request) {
-            requests.append(request);
-            return answer;
-        });
-    }
-    ~AnsweredFileDialogs() { FileDialogs::setHandler(m_previous); }
-    QVector<FileDialogs::Request> requests;
-
-private:
-    FileDialogs::Handler m_previous;
-};
-
-// Lets every graph dialog run through `inspect` instead of exec().
-class InspectedGraphs
-{
-public:
-    explicit InspectedGraphs(std::function<void(MorvikGraph &)> inspect)
-    {
-        m_previous = MorvikGraph::setExecHandler([inspect](MorvikGraph &graph) {
-            inspect(graph);
-            return 0;
-        });
-    }
-    ~InspectedGraphs() { MorvikGraph::setExecHandler(m_previous); }
-
-private:
-    MorvikGraph::ExecHandler m_previous;
-};
-
-bool writeFile(const QString &path, const QString &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    file.write(text.toUtf8());
-    return true;
-}
-
-QStringList tableTexts(QTableWidget *table, int rows)
-{
-    QStringList out;
-    for (int r = 0; r < rows; ++r) {
-        QStringList cells;
-        for (int c = 0; c < table->columnCount(); ++c)
-            cells << (table->item(r, c) ? table->item(r, c)->text() : QStringLiteral("<none>"));
-        out << cells.join('|');
-    }
-    return out;
-}
-
-QPushButton *button(QWidget *group, const QString &caption)
-{
-    return findButton(group, caption);
-}
-
-qv__pc_link__calib_table_t calibRecord(quint32 index, std::initializer_list<qv__pc_link__calib_point_t> points)
-{
-    qv__pc_link__calib_table_t record;
-    record.curveIndex = index;
-    record.tableState = 2;
-    for (const auto &p : points)
-        record.points[record.pointCount++] = p;
-    std::strcpy(record.calibrationName, "Target curve");
-    return record;
-}
-
-} // namespace
-
+// The calibration and fluid pages as the engineer uses them: files, edits, activation, function code.
 class TstTablePages : public QObject
 {
     Q_OBJECT
@@ -122,11 +26,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-
-    void validators_data();
-    void validators();
-    void delegatesAttachTheirValidator();
-    void switchSlidesAndAnnounces();
 
     void loadCalibrationFile_data();
     void loadCalibrationFile();
@@ -146,10 +45,6 @@ private slots:
     void fluidClearAndEmptyTarget();
     void fluidSwitchShowsDensity();
     void fluidPageFollowsMethodAndCode();
-
-    void calibrationGraph();
-    void fluidGraph();
-    void graphOfAFarOffTableDrawsAtOnce();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -174,88 +69,6 @@ void TstTablePages::cleanup()
 {
     m_boxes.reset();
     m_dir.reset();
-}
-
-void TstTablePages::validators_data()
-{
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<int>("state");
-    const int ok = QValidator::Acceptable;
-    const int refused = QValidator::Invalid;
-    QTest::newRow("empty: how a point is removed") << "" << ok;
-    QTest::newRow("lone minus") << "-" << ok;
-    QTest::newRow("negative decimal") << "-12.5" << ok;
-    QTest::newRow("trailing dot") << "12." << ok;
-    QTest::newRow("pasted exponent") << "1.5e3" << ok;
-    QTest::newRow("exponent being typed") << "1.5e" << refused;
-    QTest::newRow("decimal comma") << "1,5" << refused;
-    QTest::newRow("group separator") << "1,000.5" << refused;
-    QTest::newRow("letters") << "abc" << refused;
-    QTest::newRow("minus minus") << "--" << refused;
-}
-
-void TstTablePages::validators()
-{
-    QFETCH(QString, input);
-    QFETCH(int, state);
-    OwnValidator calib;
-    OwnValidatorFluid fluid;
-    for (QValidator *validator : std::initializer_list<QValidator *>{&calib, &fluid}) {
-        QString text = input;
-        int pos = text.size();
-        QCOMPARE(int(validator->validate(text, pos)), state);
-    }
-}
-
-void TstTablePages::delegatesAttachTheirValidator()
-{
-    QTableWidget table(2, 2);
-    DelegateCalib calib;
-    DelegateFluid fluid;
-    for (QItemDelegate *delegate : std::initializer_list<QItemDelegate *>{&calib, &fluid}) {
-        std::unique_ptr<QWidget> editor(delegate->createEditor(table.viewport(), {}, table.model()->index(0, 0)));
-        auto *line = qobject_cast<QLineEdit *>(editor.get());
-        QVERIFY(line);
-        QCOMPARE(line->parentWidget(), table.viewport());
-        QVERIFY(line->validator());
-        QCOMPARE(line->validator()->parent(), line);
-        QCOMPARE(line->validator()->locale().language(), QLocale::C);
-        QVERIFY(line->validator()->locale().numberOptions() & QLocale::RejectGroupSeparator);
-        // What the user can type.
-        QTest::keyClicks(line, "-1,2.5x");
-        QCOMPARE(line->text(), QStringLiteral("-12.5"));
-    }
-}
-
-void TstTablePages::switchSlidesAndAnnounces()
-{
-    Switch sw;
-    QCOMPARE(sw.sizeHint(), QSize(38, 22));
-    sw.resize(sw.sizeHint());
-    sw.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&sw));
-    QSignalSpy clicked(&sw, &QAbstractButton::clicked);
-    const auto thumbPixel = [&sw] { return sw.grab().toImage().pixelColor(sw.offset(), sw.height() / 2); };
-    QCOMPARE(sw.offset(), 11);
-    QCOMPARE(thumbPixel(), QColor("#d5d5d5"));
-
-    QTest::mouseClick(&sw, Qt::LeftButton);
-    QCOMPARE(clicked.count(), 1);
-    QVERIFY(sw.isChecked());
-    QTRY_COMPARE(sw.offset(), 27);
-    QCOMPARE(thumbPixel(), QColor("#cd5533"));
-
-    sw.setChecked(false);
-    QCOMPARE(clicked.count(), 2);
-    QCOMPARE(clicked.last().at(0).toBool(), false);
-    QTRY_COMPARE(sw.offset(), 11);
-
-    sw.setEnabled(false);
-    QCOMPARE(thumbPixel(), QColor("#BDBDBD"));
-
-    Switch blue(QBrush(Qt::blue), nullptr);
-    blue.resize(blue.sizeHint());
-    QCOMPARE(blue.grab().toImage().pixelColor(11, 11), QColor("#a1a1a1"));
 }
 
 void TstTablePages::loadCalibrationFile_data()
@@ -752,132 +565,6 @@ void TstTablePages::fluidPageFollowsMethodAndCode()
     QCOMPARE(page.group(0)->styleSheet(), kGreen);
     page.activatButtonsVisible(false);
     QVERIFY(!button(page.group(1), "Activate")->isVisible());
-}
-
-void TstTablePages::calibrationGraph()
-{
-    GroupCalibData group(QStringLiteral("grCalibData_1"));
-    group.setCalibDataFromTarget(calibRecord(0, {{10, 12.3f, 900}, {20, 100, 950}, {30, 250.7f, 920}}));
-    int runs = 0;
-    InspectedGraphs graphs([&runs](MorvikGraph &graph) {
-        ++runs;
-        QCOMPARE(graph.mode(), MorvikGraph::Mode::Calibration);
-        QCOMPARE(graph.windowTitle(), QStringLiteral("Target curve"));
-        QCOMPARE(graph.size(), QSize(823, 477));
-        QCOMPARE(graph.measured1().x, (QVector<double>{12.3f, 100, 250.7f}));
-        QCOMPARE(graph.interpolated1().x.size(), 2380);
-        // Inside the table the line passes through the points.
-        const int at100 = int(graph.interpolated1().x.indexOf(100.0));
-        QVERIFY(at100 > 0);
-        QCOMPARE(float(graph.interpolated1().y[at100]), 950.0f);
-        QCustomPlot *plot = graph.plot();
-        QCOMPARE(plot->graphCount(), 2);
-        QCOMPARE(plot->graph(1)->scatterStyle().shape(), QCPScatterStyle::ssCircle);
-        QCOMPARE(plot->xAxis->label(), QStringLiteral("Frequency[Hz/mm²/s]"));
-        QCOMPARE(plot->yAxis->label(), QStringLiteral("K0 [p/l]"));
-
-        // Log and back: the F/V axis.
-        auto *logLin = graph.findChild<QPushButton *>("pB_ShowLogLin");
-        QCOMPARE(logLin->text(), QStringLiteral("log."));
-        logLin->click();
-        QCOMPARE(logLin->text(), QStringLiteral("Lin."));
-        QCOMPARE(plot->xAxis->scaleType(), QCPAxis::stLogarithmic);
-        QVERIFY(plot->xAxis->grid()->subGridVisible());
-        QVERIFY(plot->interactions().testFlag(QCP::iSelectPlottables));
-        logLin->click();
-        QCOMPARE(logLin->text(), QStringLiteral("Log."));
-        QCOMPARE(plot->xAxis->scaleType(), QCPAxis::stLinear);
-
-        // Control turns wheel zoom horizontal while it is held.
-        QCOMPARE(plot->axisRect()->rangeZoom(), Qt::Vertical);
-        QTest::keyPress(&graph, Qt::Key_Control);
-        QCOMPARE(plot->axisRect()->rangeZoom(), Qt::Horizontal);
-        QTest::keyRelease(&graph, Qt::Key_Control);
-        QCOMPARE(plot->axisRect()->rangeZoom(), Qt::Vertical);
-    });
-    button(&group, "Graph")->click();
-    QCOMPARE(runs, 1);
-
-    // A cleared curve keeps its name in the record but draws nothing.
-    group.clearCalibData();
-    InspectedGraphs cleared([&runs](MorvikGraph &graph) {
-        ++runs;
-        QCOMPARE(graph.windowTitle(), QStringLiteral("Target curve"));
-        QVERIFY(graph.interpolated1().x.isEmpty() && graph.measured1().x.isEmpty());
-    });
-    group.ShowGraphModal();
-    // A curve without a name: the window title "Graph".
-    GroupCalibData unnamed(QStringLiteral("grCalibData_2"));
-    InspectedGraphs empty([&runs](MorvikGraph &graph) {
-        ++runs;
-        QCOMPARE(graph.windowTitle(), QStringLiteral("Graph"));
-        QVERIFY(graph.interpolated1().x.isEmpty());
-        QCOMPARE(graph.plot()->graph(0)->dataCount(), 0);
-    });
-    unnamed.ShowGraphModal();
-    QCOMPARE(runs, 3);
-}
-
-void TstTablePages::fluidGraph()
-{
-    qv__pc_link__fluid_table_t table;
-    table.tableState = 1;
-    table.viscosityCount = 3;
-    table.viscosityPoints[0] = {10, 20};
-    table.viscosityPoints[1] = {40, 8};
-    table.viscosityPoints[2] = {80, 3};
-    table.densityCount = 1;
-    table.densityPoints[0] = {15, 0.85f};
-    std::strcpy(table.fluidName, "Oil");
-    GroupFluidData group(QStringLiteral("grFluidData_1"));
-    group.setFluidTable(table);
-    int runs = 0;
-    InspectedGraphs graphs([&runs](MorvikGraph &graph) {
-        ++runs;
-        QCOMPARE(graph.mode(), MorvikGraph::Mode::Fluid);
-        QCOMPARE(graph.windowTitle(), QStringLiteral("Oil"));
-        QCOMPARE(graph.interpolated2().x.first(), 5.0);
-        QCOMPARE(graph.interpolated2().x.last(), 84.0);
-        const int at40 = int(graph.interpolated2().x.indexOf(40.0));
-        QCOMPARE(float(graph.interpolated2().y[at40]), 8.0f);
-        // One density point: a flat line, drawn on the right axis.
-        QVERIFY(graph.interpolated1().y.size() > 1);
-        QVERIFY(std::all_of(graph.interpolated1().y.begin(), graph.interpolated1().y.end(),
-                            [](double y) { return float(y) == 0.85f; }));
-        QCOMPARE(graph.plot()->graphCount(), 4);
-        QVERIFY(graph.plot()->yAxis2->visible());
-        QCOMPARE(graph.plot()->yAxis2->label(), QStringLiteral("Density [kg/dm³]"));
-        QVERIFY(graph.plot()->legend->visible());
-        graph.findChild<QPushButton *>("pB_ShowLogLin")->click();
-        QCOMPARE(graph.plot()->yAxis->scaleType(), QCPAxis::stLogarithmic);
-        QCOMPARE(graph.plot()->xAxis->scaleType(), QCPAxis::stLinear);
-    });
-    group.ShowGraphModal();
-
-    // Without density points there is no right axis.
-    table.densityCount = 0;
-    group.setFluidTable(table);
-    InspectedGraphs noDensity([&runs](MorvikGraph &graph) {
-        ++runs;
-        QCOMPARE(graph.plot()->graphCount(), 2);
-        QVERIFY(!graph.plot()->yAxis2->visible());
-    });
-    group.ShowGraphModal();
-    QCOMPARE(runs, 2);
-}
-
-void TstTablePages::graphOfAFarOffTableDrawsAtOnce()
-{
-    // F/V far beyond where 0.1 steps stop advancing a float: the graph still draws a bounded line.
-    GroupCalibData group(QStringLiteral("grCalibData_1"));
-    group.setCalibDataFromTarget(calibRecord(0, {{10, 1, 900}, {20, 2.5e6f, 950}, {30, 3.0e7f, 920}}));
-    int samples = 0;
-    InspectedGraphs graphs([&samples](MorvikGraph &graph) { samples = int(graph.interpolated1().x.size()); });
-    QElapsedTimer timer;
-    timer.start();
-    group.ShowGraphModal();
-    QVERIFY(samples > 1000 && samples <= kMaxGraphSamples + 1);
-    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_MAIN(TstTablePages)
