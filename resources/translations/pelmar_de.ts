@@ -131,6 +131,99 @@
     </message>
 </context>
 <context>
+    <name>GroupCalibData</name>
+    <message>
+        <source>Load *.sav</source>
+        <translation>*.sav laden</translation>
+    </message>
+    <message>
+        <source>Frequency 
+in Hz</source>
+        <translation>Frequenz 
+in Hz</translation>
+    </message>
+    <message>
+        <source>K-Factor 
+in p/l</source>
+        <translation>K-Faktor 
+in p/l</translation>
+    </message>
+    <message>
+        <source>F/V 
+ in Hz/mm²/s</source>
+        <translation>F/V 
+ in Hz/mm²/s</translation>
+    </message>
+    <message>
+        <source>Serialnumber:</source>
+        <translation>Seriennummer:</translation>
+    </message>
+    <message>
+        <source>Job - Number:</source>
+        <translation>Auftragsnummer:</translation>
+    </message>
+    <message>
+        <source>Modell Number Flowmeter:</source>
+        <translation>Modellnummer Durchflussmesser:</translation>
+    </message>
+    <message>
+        <source>Calibration date:</source>
+        <translation>Kalibrierdatum:</translation>
+    </message>
+    <message>
+        <source>Average Temp</source>
+        <translation>Mittlere Temp.</translation>
+    </message>
+    <message>
+        <source>Calibration:</source>
+        <translation>Kalibrierung:</translation>
+    </message>
+    <message>
+        <source>Graph</source>
+        <translation>Graph</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Failure</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>dll missing</source>
+        <translation>Prüfsummen-Bibliothek fehlt</translation>
+    </message>
+    <message>
+        <source>Checksum of calibration-file not valid</source>
+        <translation>Prüfsumme der Kalibrierdatei ungültig</translation>
+    </message>
+    <message>
+        <source>Open Calibration File</source>
+        <translation>Kalibrierdatei öffnen</translation>
+    </message>
+    <message>
+        <source>sav-File (*.sav)</source>
+        <translation>sav-Datei (*.sav)</translation>
+    </message>
+    <message>
+        <source>File is not a calibration file</source>
+        <translation>Die Datei ist keine Kalibrierdatei</translation>
+    </message>
+    <message>
+        <source>cannot open file</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Calibration File not valid</source>
+        <translation>Kalibrierdatei ungültig</translation>
+    </message>
+</context>
+<context>
     <name>GroupCrystalFactor</name>
     <message>
         <source>Crystal factor:</source>
@@ -221,6 +314,95 @@ Ist der analoge Temperatureingang aktiv?</translation>
     <message>
         <source>Use for all</source>
         <translation>Für alle übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>GroupFluidData</name>
+    <message>
+        <source>Temperature 
+in °C</source>
+        <translation>Temperatur 
+in °C</translation>
+    </message>
+    <message>
+        <source>Load *.fcv</source>
+        <translation>*.fcv laden</translation>
+    </message>
+    <message>
+        <source>Save *.fcv</source>
+        <translation>*.fcv speichern</translation>
+    </message>
+    <message>
+        <source>Viscosity 
+in mm²/s</source>
+        <translation>Viskosität 
+in mm²/s</translation>
+    </message>
+    <message>
+        <source>Density 
+in kg/dm³</source>
+        <translation>Dichte 
+in kg/dm³</translation>
+    </message>
+    <message>
+        <source>Graph</source>
+        <translation>Graph</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Viscosity</source>
+        <translation>Viskosität</translation>
+    </message>
+    <message>
+        <source>Density</source>
+        <translation>Dichte</translation>
+    </message>
+    <message>
+        <source>Fluid:</source>
+        <translation>Fluid:</translation>
+    </message>
+    <message>
+        <source>Open Fluid File</source>
+        <translation>Fluiddatei öffnen</translation>
+    </message>
+    <message>
+        <source>Fluid-File (*.fcv)</source>
+        <translation>Fluiddatei (*.fcv)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>File is not a fluid File</source>
+        <translation>Die Datei ist keine Fluiddatei</translation>
+    </message>
+    <message>
+        <source>cannot open File</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>File is invalid</source>
+        <translation>Die Datei ist ungültig</translation>
+    </message>
+    <message>
+        <source>Save Fluid File</source>
+        <translation>Fluiddatei speichern</translation>
+    </message>
+    <message>
+        <source>Failure</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Unable to open File</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
     </message>
 </context>
 <context>
@@ -451,6 +633,51 @@ STARTEN</translation>
     <message>
         <source>Hilfe auf Deutsch</source>
         <translation>Hilfe auf Deutsch</translation>
+    </message>
+</context>
+<context>
+    <name>MorvikGraph</name>
+    <message>
+        <source>back</source>
+        <translation>zurück</translation>
+    </message>
+    <message>
+        <source>show original Graph</source>
+        <translation>Originalgraph zeigen</translation>
+    </message>
+    <message>
+        <source>log.</source>
+        <translation>log.</translation>
+    </message>
+    <message>
+        <source>Only Viscosity is zoomable
+zoom vertical with mousewheel
+zoom horizontal with ctrl-mousewheel</source>
+        <translation>Nur die Viskosität ist zoombar
+vertikal zoomen mit dem Mausrad
+horizontal zoomen mit Strg-Mausrad</translation>
+    </message>
+    <message>
+        <source>Drag graph by moving mouse while
+left mouse-button pressed</source>
+        <translation>Graph verschieben: Maus bei gedrückter
+linker Maustaste bewegen</translation>
+    </message>
+    <message>
+        <source>Zoom vertical with mousewheel
+zoom horizontal with ctrl-mousewheel
+</source>
+        <translation>Vertikal zoomen mit dem Mausrad
+horizontal zoomen mit Strg-Mausrad
+</translation>
+    </message>
+    <message>
+        <source>Lin.</source>
+        <translation>Lin.</translation>
+    </message>
+    <message>
+        <source>Log.</source>
+        <translation>Log.</translation>
     </message>
 </context>
 <context>

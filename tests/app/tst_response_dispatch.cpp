@@ -83,6 +83,7 @@ private slots:
     void helpWindowsDoNotOutliveTheTool();
 
 private:
+    void detachTablePages();
     std::unique_ptr<myMainWindow> m_window;
     CentralWidget *m_central = nullptr;
 };
@@ -98,6 +99,12 @@ void TestResponseDispatch::init()
 {
     m_window = std::make_unique<myMainWindow>();
     m_central = m_window->centralPanel();
+}
+
+void TestResponseDispatch::detachTablePages()
+{
+    QObject::disconnect(m_central, &CentralWidget::sig_CalibData, m_central->calibrationPage(), nullptr);
+    QObject::disconnect(m_central, &CentralWidget::sig_FluidData, m_central->fluidPage(), nullptr);
 }
 
 void TestResponseDispatch::cleanup()
@@ -133,7 +140,7 @@ void TestResponseDispatch::dispatch_data()
                                          << "Simulation started" << 0u << "sig_forceDataAck" << false;
     QTest::newRow("0x82 frequency forced") << 0x82u << forceBody(1, 0, 0, 0) << 0u << "0,0,0" << "0,0,0"
                                            << false << "Simulation started" << 0u << "sig_forceDataAck" << false;
-    // The pages that take the hardware configuration (the expert page's master code) set the arrow.
+    // The pages that take the hardware configuration (expert, calibration and fluid pages) set the arrow.
     QTest::newRow("0x84 whole hardware config") << 0x84u << patterned(136) << 0u << "1,0,0" << "0,0,0" << true
                                                 << "HW-Config received" << 0u << "sig_HWConfig" << true;
     QTest::newRow("0x85 ok") << 0x85u << resultBody(0) << 0u << "0,0,0" << "1,0,0" << true
@@ -210,6 +217,9 @@ void TestResponseDispatch::dispatch()
     for (auto it = signalNames.begin(); it != signalNames.end(); ++it)
         spies[it.key()] = std::make_unique<QSignalSpy>(m_window.get(), it.value());
 
+    // The table pages rebuild a received table and store their own record; here only the window's
+    // copy into the target set is judged.
+    detachTablePages();
     const TargetSet before = m_window->targetSet();
     m_central->setEnabled(false);
     m_window->setState(stateBefore);
@@ -255,6 +265,7 @@ void TestResponseDispatch::dispatch()
 void TestResponseDispatch::tablesLandInTheirSlots()
 {
     // Every slot receives its own table and only that one changes.
+    detachTablePages();
     for (quint32 slot = 0; slot < 5; ++slot) {
         QByteArray calib = calibTableBody(slot);
         QByteArray fluid = fluidTableBody(slot);
