@@ -1,0 +1,133 @@
+#include "files/project_file.h"
+
+#include "files/checksum_library.h"
+#include "files/project_text.h"
+#include "settings/settings_rules.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A project is a few kilobytes; anything this large is not one.
+constexpr qint64 kProjectSizeLimitBytes = 1024 * 1024;
+constexpr int kTemporaryNameAttempts = 16;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ProjectFile", text);
+}
+
+ProjectFileResult failure(const char *title, const char *text)
+{
+    return {false, tr(title), QString::fromLatin1(text)};
+}
+
+// A new file beside `target` that nobody else uses; the caller removes or renames it.
+bool createTemporaryBeside(const QFileInfo &target, QFile &file)
+{
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const QString name = QStringLiteral(".%1.%2.tmp")
+                                 .arg(target.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        file.setFileName(target.absoluteDir().filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return true;
+        if (file.exists())
+            continue;
+        return false;
+    }
+    return false;
+}
+
+// Written, on the disk (not only in a cache) and closed.
+bool writeDurably(QFile &file, const QByteArray &bytes)
+{
+    bool ok = file.write(bytes) == bytes.size() && file.flush();
+#ifdef Q_OS_UNIX
+    ok = ok && ::fsync(file.handle()) == 0;
+#endif
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fileName)
+{
+    ChecksumLibrary checksum;
+    return saveProjectFile(targetSet, fileName, checksum);
+}
+
+ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName)
+{
+    ChecksumLibrary checksum;
+    return loadProjectFile(targetSet, fileName, checksum);
+}
+
+ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fileName, ChecksumLibrary &checksum)
+{
+    const QFileInfo target(fileName);
+    // A file the user may not write stays as it is, although its folder would let us replace it.
+    if (fileName.isEmpty() || target.isDir() || (target.exists() && !target.isWritable()))
+        return failure("Failure", "Unable to open File");
+    QFile temporary;
+    if (!createTemporaryBeside(target, temporary))
+        return failure("Failure", "Unable to open File");
+    const QString temporaryPath = temporary.fileName();
+    const auto discard = [&temporaryPath](ProjectFileResult result) {
+        QFile::remove(temporaryPath);
+        return result;
+    };
+    if (!writeDurably(temporary, writeProjectText(targetSet)))
+        return discard(failure("Failure", "Unable to write File"));
+    if (!checksum.loaded)
+        return discard(failure("Failure", "dll missing"));
+    if (checksum.LIN_InsertChecksumIntoFile(temporaryPath) != 0)
+        return discard(failure("Failure", "Checksum of proj-file not valid"));
+    if (target.exists())
+        QFile::setPermissions(temporaryPath, QFile::permissions(fileName));
+    // rename() replaces the old file in one step: a reader sees the old project or the new one.
+    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(fileName).constData()) != 0)
+        return discard(failure("Failure", "Unable to write File"));
+    return {true, {}, {}};
+}
+
+ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName, ChecksumLibrary &checksum)
+{
+    if (!isProjectFileName(fileName))
+        return failure("Error", "File is not a project file");
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure("Error", "cannot open File");
+    if (!checksum.loaded)
+        return failure("Failure", "dll missing");
+    if (checksum.LIN_CheckChecksum(fileName) != 0)
+        return failure("Failure", "Checksum of project-file not valid");
+    if (file.size() > kProjectSizeLimitBytes)
+        return failure("Failed", "File is invalid");
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failure("Error", "cannot open File");
+    file.close();
+
+    const ProjectParse parsed = parseProjectText(text);
+    switch (parsed.outcome) {
+    case ProjectParse::Outcome::Empty:
+        return {};
+    case ProjectParse::Outcome::Invalid:
+        return failure("Failed", "File is invalid");
+    case ProjectParse::Outcome::Parsed:
+        break;
+    }
+    applyProjectPart(parsed.image, targetSet);
+    return {true, {}, {}};
+}
