@@ -47,6 +47,9 @@ public:
     TabFirmwareUpdate *firmwarePage() const { return m_firmware; }
     TabMasterSettings *masterSettingsPage() const { return m_masterSettings; }
 
+    // The tag of a project file line ("$1000:" gives 1000), -1 for a line without one.
+    static int getFileIDfromLine(QString line);
+
 signals:
     void sig_LiveRunStart();
     void sig_LiveRunStop();

@@ -5,6 +5,7 @@
 #include "settings/settings_rules.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
