@@ -194,6 +194,14 @@ float blockFloat(const QByteArray &text)
     return parseFloat(text, &value) ? value : 0.0f;
 }
 
+// A text line as its field keeps it: up to a NUL, the rest of the field zero.
+template <std::size_t N>
+void storeText(char (&field)[N], const QByteArray &line)
+{
+    const int nul = line.indexOf('\0');
+    setTextField(field, nul < 0 ? line : line.left(nul));
+}
+
 // The i-th tab-separated column of a point line; a missing column reads as 0.
 float column(const QList<QByteArray> &columns, int i)
 {
@@ -304,11 +312,11 @@ private:
         table.tableState = blockInteger(m_lines.at(i + 2));
         table.pointCount = quint32(count);
         table.averageTemperature = blockFloat(m_lines.at(i + 4));
-        setTextField(table.serialNumber, m_lines.at(i + 5));
-        setTextField(table.modelNumber, m_lines.at(i + 6));
-        setTextField(table.jobNumber, m_lines.at(i + 7));
-        setTextField(table.calibrationDate, m_lines.at(i + 8));
-        setTextField(table.calibrationName, m_lines.at(i + 9));
+        storeText(table.serialNumber, m_lines.at(i + 5));
+        storeText(table.modelNumber, m_lines.at(i + 6));
+        storeText(table.jobNumber, m_lines.at(i + 7));
+        storeText(table.calibrationDate, m_lines.at(i + 8));
+        storeText(table.calibrationName, m_lines.at(i + 9));
         for (int n = 0; n < count; ++n) {
             // Written as frequency, K-factor, F/V: not the record's order.
             const QList<QByteArray> columns = m_lines.at(i + 10 + n).split('\t');
@@ -341,7 +349,7 @@ private:
         table.tableState = blockInteger(m_lines.at(i + 2));
         table.viscosityCount = quint32(viscosity);
         table.densityCount = quint32(density);
-        setTextField(table.fluidName, m_lines.at(i + 5));
+        storeText(table.fluidName, m_lines.at(i + 5));
         readFluidPoints(i + 7, viscosity, table.viscosityPoints);
         readFluidPoints(int(i + 8 + viscosity), density, table.densityPoints);
         return int(i + 8 + viscosity + density);

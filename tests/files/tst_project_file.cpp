@@ -349,6 +349,9 @@ void TestProjectFile::reader_data()
     QTest::newRow("short text: rest of the field zero")
         << (calibHead + "0\n21.5\nSN\nm\nj\nd\nn\n####") << "parsed" << "calib1.serialNumber"
         << "534e" + QString(60, '0');
+    QTest::newRow("NUL inside a text: nothing after it kept")
+        << (calibHead + "0\n21.5\n" + QByteArray("SN\0xy", 5) + "\nm\nj\nd\nn\n####") << "parsed"
+        << "calib1.serialNumber" << "534e" + QString(60, '0');
     QTest::newRow("bad number in a block stored as 0") << ("****\n$2000:\nx\n2\n0\n" + texts + "n\n####")
                                                        << "parsed" << "calib1.curveIndex" << "0";
     QTest::newRow("missing point column reads 0") << (calibHead + "1\n" + texts + "n\n10\t145\n####")
