@@ -22,14 +22,32 @@ namespace {
 constexpr qint64 kProjectSizeLimitBytes = 1024 * 1024;
 constexpr int kTemporaryNameAttempts = 16;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ProjectFile", text);
-}
+// The boxes of project files; QT_TRANSLATE_NOOP lets the catalogue find them.
+struct Message {
+    const char *title;
+    const char *text;
+};
+constexpr Message kSaveCannotOpen{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
+                                  QT_TRANSLATE_NOOP("ProjectFile", "Unable to open File")};
+constexpr Message kSaveCannotWrite{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
+                                   QT_TRANSLATE_NOOP("ProjectFile", "Unable to write File")};
+constexpr Message kLibraryMissing{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
+                                  QT_TRANSLATE_NOOP("ProjectFile", "dll missing")};
+constexpr Message kStampFailed{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
+                               QT_TRANSLATE_NOOP("ProjectFile", "Checksum of proj-file not valid")};
+constexpr Message kNotAProjectName{QT_TRANSLATE_NOOP("ProjectFile", "Error"),
+                                   QT_TRANSLATE_NOOP("ProjectFile", "File is not a project file")};
+constexpr Message kLoadCannotOpen{QT_TRANSLATE_NOOP("ProjectFile", "Error"),
+                                  QT_TRANSLATE_NOOP("ProjectFile", "cannot open File")};
+constexpr Message kChecksumNotValid{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
+                                    QT_TRANSLATE_NOOP("ProjectFile", "Checksum of project-file not valid")};
+constexpr Message kFileInvalid{QT_TRANSLATE_NOOP("ProjectFile", "Failed"),
+                               QT_TRANSLATE_NOOP("ProjectFile", "File is invalid")};
 
-ProjectFileResult failure(const char *title, const char *text)
+ProjectFileResult failure(const Message &message)
 {
-    return {false, tr(title), QString::fromLatin1(text)};
+    return {false, QCoreApplication::translate("ProjectFile", message.title),
+            QCoreApplication::translate("ProjectFile", message.text)};
 }
 
 // A new file beside `target` that nobody else uses; the caller removes or renames it.
@@ -79,45 +97,45 @@ ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fil
     const QFileInfo target(fileName);
     // A file the user may not write stays as it is, although its folder would let us replace it.
     if (fileName.isEmpty() || target.isDir() || (target.exists() && !target.isWritable()))
-        return failure("Failure", "Unable to open File");
+        return failure(kSaveCannotOpen);
     QFile temporary;
     if (!createTemporaryBeside(target, temporary))
-        return failure("Failure", "Unable to open File");
+        return failure(kSaveCannotOpen);
     const QString temporaryPath = temporary.fileName();
     const auto discard = [&temporaryPath](ProjectFileResult result) {
         QFile::remove(temporaryPath);
         return result;
     };
     if (!writeDurably(temporary, writeProjectText(targetSet)))
-        return discard(failure("Failure", "Unable to write File"));
+        return discard(failure(kSaveCannotWrite));
     if (!checksum.loaded)
-        return discard(failure("Failure", "dll missing"));
+        return discard(failure(kLibraryMissing));
     if (checksum.LIN_InsertChecksumIntoFile(temporaryPath) != 0)
-        return discard(failure("Failure", "Checksum of proj-file not valid"));
+        return discard(failure(kStampFailed));
     if (target.exists())
         QFile::setPermissions(temporaryPath, QFile::permissions(fileName));
     // rename() replaces the old file in one step: a reader sees the old project or the new one.
     if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(fileName).constData()) != 0)
-        return discard(failure("Failure", "Unable to write File"));
+        return discard(failure(kSaveCannotWrite));
     return {true, {}, {}};
 }
 
 ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName, ChecksumLibrary &checksum)
 {
     if (!isProjectFileName(fileName))
-        return failure("Error", "File is not a project file");
+        return failure(kNotAProjectName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return failure("Error", "cannot open File");
+        return failure(kLoadCannotOpen);
     if (!checksum.loaded)
-        return failure("Failure", "dll missing");
+        return failure(kLibraryMissing);
     if (checksum.LIN_CheckChecksum(fileName) != 0)
-        return failure("Failure", "Checksum of project-file not valid");
+        return failure(kChecksumNotValid);
     if (file.size() > kProjectSizeLimitBytes)
-        return failure("Failed", "File is invalid");
+        return failure(kFileInvalid);
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return failure("Error", "cannot open File");
+        return failure(kLoadCannotOpen);
     file.close();
 
     const ProjectParse parsed = parseProjectText(text);
@@ -125,7 +143,7 @@ ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName,
     case ProjectParse::Outcome::Empty:
         return {};
     case ProjectParse::Outcome::Invalid:
-        return failure("Failed", "File is invalid");
+        return failure(kFileInvalid);
     case ProjectParse::Outcome::Parsed:
         break;
     }
