@@ -22,7 +22,7 @@ struct ProjectParse {
     int faultLine = -1;
 };
 
-// The whole file as written, in the local 8-bit encoding; the last line has no line end.
+// The whole file as written; text fields byte for byte, the last line without a line end.
 QByteArray writeProjectText(const TargetSet &targetSet);
 
 // Reads a file's bytes (LF or CRLF line ends).
