@@ -716,6 +716,53 @@ horizontal zoomen mit Strg-Mausrad
     </message>
 </context>
 <context>
+    <name>ProjectFile</name>
+    <message>
+        <source>Failure</source>
+        <translation>Fehlschlag</translation>
+    </message>
+    <message>
+        <source>Unable to open File</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Unable to write File</source>
+        <translation>Datei kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>dll missing</source>
+        <translation>Prüfsummen-Bibliothek fehlt</translation>
+    </message>
+    <message>
+        <source>Checksum of proj-file not valid</source>
+        <translation>Prüfsumme der Projektdatei konnte nicht eingefügt werden</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>File is not a project file</source>
+        <translation>Die Datei ist keine Projektdatei</translation>
+    </message>
+    <message>
+        <source>cannot open File</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Checksum of project-file not valid</source>
+        <translation>Prüfsumme der Projektdatei ungültig</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>File is invalid</source>
+        <translation>Die Datei ist ungültig</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
         <source>No connection</source>
