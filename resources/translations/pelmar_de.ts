@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>WRITE Pickoff</source>
-        <translation>SCHREIBEN Pickoff</translation>
+        <translation>SCHR. Pickoff</translation>
     </message>
     <message>
         <source>Read RAM</source>
@@ -464,7 +464,7 @@ in kg/dm³</translation>
     </message>
     <message>
         <source>Local PCB temperautre:</source>
-        <translation>Temperatur der Platine:</translation>
+        <translation>Platinentemperatur:</translation>
     </message>
     <message>
         <source>Calibration Source:</source>
@@ -472,7 +472,7 @@ in kg/dm³</translation>
     </message>
     <message>
         <source>Analog Flow OUT:</source>
-        <translation>Analog-Durchfluss AUS:</translation>
+        <translation>Analog Durchfl. AUS:</translation>
     </message>
     <message>
         <source>Analog Temp OUT:</source>
@@ -480,7 +480,7 @@ in kg/dm³</translation>
     </message>
     <message>
         <source>Freq Flow OUT:</source>
-        <translation>Frequenz-Durchfluss AUS:</translation>
+        <translation>Frequenzausgang:</translation>
     </message>
     <message>
         <source>Value:</source>
@@ -511,6 +511,12 @@ STARTEN</translation>
     <message>
         <source>Connection to target failed, please reconnect and try again</source>
         <translation>Verbindung zum Gerät fehlgeschlagen, bitte neu verbinden und erneut versuchen</translation>
+    </message>
+    <message>
+        <source>RUN 
+ LIVE</source>
+        <translation>LIVE 
+STARTEN</translation>
     </message>
 </context>
 <context>
