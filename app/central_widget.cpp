@@ -185,6 +185,7 @@ void CentralWidget::wirePages()
     connect(m_calibration, &TabCalibrationData::sig_selectionCalibActive, this, &CentralWidget::setSelectionActiveCalib);
     connect(m_fluid, &TabFluidData::sig_selectionFluidActive, this, &CentralWidget::setSelectionActiveFluid);
     connect(this, &CentralWidget::sig_FWUpdateResponse, m_firmware, &TabFirmwareUpdate::sig_FWUpdateResponse);
+    connect(m_firmware, &TabFirmwareUpdate::sig_showStatus, this, &CentralWidget::sig_showStatus);
     connect(m_buttons[ButtonHelp], &QPushButton::clicked, this, &CentralWidget::openHelpFile);
     connect(m_buttons[ButtonPrint], &QPushButton::clicked, this, &CentralWidget::printPDF);
 
