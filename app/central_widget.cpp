@@ -454,8 +454,11 @@ int CentralWidget::writeLampState(int id) const
 
 void CentralWidget::catchReleaseTabs(bool enable)
 {
+    // Disabling the current tab moves the selection on to the next one; the user's page stays instead.
+    const int current = m_tabs->currentIndex();
     for (int i = 0; i < m_tabs->count(); ++i)
         m_tabs->setTabEnabled(i, !enable);
+    m_tabs->setCurrentIndex(current);
     for (int i : {ButtonWrite, ButtonReadRam, ButtonWriteExt, ButtonWriteInt, ButtonWriteRam,
                   ButtonReadExt, ButtonReadInt, ButtonRead})
         m_buttons[i]->setEnabled(!enable);

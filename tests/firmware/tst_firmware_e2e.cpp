@@ -164,7 +164,9 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     wall.start();
     m_page->startButton()->click();
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Stop"));
-    QVERIFY(!m_window->centralPanel()->tabWidget()->isTabEnabled(0));
+    QTabWidget *tabs = m_window->centralPanel()->tabWidget();
+    QVERIFY(!tabs->isTabEnabled(0));
+    QCOMPARE(tabs->currentIndex(), 0); // locked, but the page the user was on stays in front
     QTRY_VERIFY_WITH_TIMEOUT(m_page->progressBar()->isVisible() && m_page->progressBar()->value() >= 10, kUpdateTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.isEmpty(), kUpdateTimeoutMs);
     const qint64 updateMs = wall.elapsed();
@@ -176,7 +178,8 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     QCOMPARE(running.size(), 2);
     QCOMPARE(running.at(0).at(0).toBool(), true);
     QCOMPARE(running.at(1).at(0).toBool(), false);
-    QVERIFY(m_window->centralPanel()->tabWidget()->isTabEnabled(0));
+    QVERIFY(tabs->isTabEnabled(0));
+    QCOMPARE(tabs->currentIndex(), 0);
 
     // Every page that holds code crossed the wire once, in order, with the image's bytes.
     const QVector<SimBridge::Request> pages = requestsSince(mark, MSG_FIRMWARE_UPDATE_WRITE_PAGE);
