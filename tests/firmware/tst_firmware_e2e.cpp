@@ -77,6 +77,7 @@ private slots:
 
     void updateReachesTheRestartedTarget();
     void damagedFileSendsNothing();
+    void lostTargetStartsNothing();
     void failingPageWritesEndInChecksumError();
 
 private:
@@ -236,6 +237,27 @@ void TestFirmwareEndToEnd::damagedFileSendsNothing()
     for (quint32 id : {MSG_CALIB_CONFIG_GET, MSG_CALIB_TABLE_GET, MSG_FLUID_TABLE_GET, MSG_FIRMWARE_UPDATE_WRITE_PAGE,
                        MSG_FIRMWARE_UPDATE_ACTIVATE})
         QCOMPARE(requestsSince(mark, id).size(), 0);
+}
+
+void TestFirmwareEndToEnd::lostTargetStartsNothing()
+{
+    startWindow();
+    m_chosen = writeHex(hexFromImage(firmwareImage(512)));
+    QVERIFY(SimControl::execute(m_sim->target(), QStringLiteral("silence 20000"), m_sim->nowMs()).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 2, kConnectTimeoutMs);
+    RecordedBoxes boxes;
+    QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
+    QSignalSpy liveStop(m_page, &TabFirmwareUpdate::sig_ForceStopLiveRun);
+    QTest::ignoreMessage(QtDebugMsg, "no connection to target");
+
+    m_page->startButton()->click();
+    QCOMPARE(liveStop.size(), 1);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("No connection"));
+    QCOMPARE(boxes.boxes.first().text, QStringLiteral("Connection to target failed, please reconnect and try again"));
+    QCOMPARE(m_page->startButton()->text(), QStringLiteral("Start"));
+    QCOMPARE(running.size(), 0);
+    QVERIFY(!m_page->progressBar()->isVisible());
 }
 
 void TestFirmwareEndToEnd::failingPageWritesEndInChecksumError()
