@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -28,9 +29,11 @@ HelpDialog::HelpDialog(QWidget *parent)
 
 QUrl HelpDialog::manualUrl(const QString &fileName)
 {
-    // fromLocalFile gives file:///C:/dir/x.pdf on Windows and file:///dir/x.pdf here alike.
-    const QString folder = QFileInfo(QCoreApplication::applicationFilePath()).absolutePath();
-    return QUrl::fromLocalFile(folder + QLatin1Char('/') + fileName);
+    // Beside the program in a build; the package puts the manuals into its documentation folder.
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    const QString beside = programDir.absoluteFilePath(fileName);
+    const QString installed = QDir::cleanPath(programDir.absoluteFilePath(QStringLiteral("../share/doc/pelmar/") + fileName));
+    return QUrl::fromLocalFile(QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed);
 }
 
 void HelpDialog::onOpenDocumentInGerman()

@@ -8,12 +8,15 @@ void describe(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QStringLiteral(
         "Pelmar+ service tool for the flow-meter signal converter.\n"
-        "Ports are also taken from PELMAR_PORTS (colon-separated)."));
+        "Ports are also taken from PELMAR_PORTS (colon-separated).\n"
+        "Debug lines also go to $XDG_STATE_HOME/pelmar/pelmar.log (default ~/.local/state/pelmar)."));
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addOption({QStringLiteral("port"), QStringLiteral("Probe the serial port PATH first (repeatable)."),
                       QStringLiteral("PATH")});
     parser.addOption({QStringLiteral("simulate"),
                       QStringLiteral("Start the simulated target pelmar-sim and connect to it.")});
+    parser.addOption({QStringLiteral("trace"),
+                      QStringLiteral("Also write every frame sent and received, in hexadecimal, to the log file.")});
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")});
 }
 
@@ -34,6 +37,7 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
     }
     options.showHelp = parser.isSet(QStringLiteral("help"));
     options.simulate = parser.isSet(QStringLiteral("simulate"));
+    options.trace = parser.isSet(QStringLiteral("trace"));
     options.ports = parser.values(QStringLiteral("port"));
     for (const QString &port : options.ports) {
         if (port.trimmed().isEmpty()) {
@@ -48,5 +52,5 @@ QString LaunchOptions::helpText()
 {
     QCommandLineParser parser;
     describe(parser);
-    return QStringLiteral("Usage: pelmar [--port PATH]... [--simulate]\n\n") + parser.helpText().section(QLatin1Char('\n'), 1);
+    return QStringLiteral("Usage: pelmar [--port PATH]... [--simulate] [--trace]\n\n") + parser.helpText().section(QLatin1Char('\n'), 1);
 }

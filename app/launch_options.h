@@ -8,6 +8,7 @@ struct LaunchOptions {
     QStringList ports;      // --port PATH, repeatable: probed first and always
     bool simulate = false;  // --simulate: start pelmar-sim beside the executable
     bool showHelp = false;  // --help
+    bool trace = false;     // --trace: raw frames in the support log
     QString error;          // not empty when the command line is unusable
 
     // `arguments` as QCoreApplication::arguments() gives them, program name first.

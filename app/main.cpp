@@ -1,5 +1,6 @@
 #include "app/application_entry.h"
 #include "app/launch_options.h"
+#include "app/support_log.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -21,5 +22,12 @@ int main(int argc, char *argv[])
         std::fputs(qPrintable(LaunchOptions::helpText()), stdout);
         return 0;
     }
-    return runPelmar(options);
+    // A missing log folder must not keep the tool from starting; the lines still reach stderr.
+    if (!SupportLog::install(SupportLog::defaultDirectory()))
+        std::fprintf(stderr, "pelmar: cannot write the log file in %s\n", qPrintable(SupportLog::defaultDirectory()));
+    if (options.trace)
+        SupportLog::enableFrameTrace();
+    const int status = runPelmar(options);
+    SupportLog::uninstall();
+    return status;
 }

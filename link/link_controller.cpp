@@ -128,6 +128,8 @@ void LinkController::readPort()
         const qint64 got = m_port->read(reinterpret_cast<char *>(&m_ring[std::size_t(m_ringWrite)]), contiguous);
         if (got <= 0)
             break;
+        qCDebug(lcFrames).noquote()
+            << "RX" << QByteArray::fromRawData(reinterpret_cast<const char *>(&m_ring[std::size_t(m_ringWrite)]), int(got)).toHex(' ');
         m_ringWrite = (m_ringWrite + int(got)) % kRingBytes;
         m_ringCount += int(got);
     }
@@ -213,7 +215,7 @@ void LinkController::stepProbe()
         // Whatever the line held before our probe (a reply meant for someone else, noise) goes.
         m_port->readAll();
         if (since(m_probeStarted) >= kProbeDiscardMs) {
-            m_port->write(buildFrame(MSG_GET_ID));
+            writeFrame(buildFrame(MSG_GET_ID));
             m_probe = Probe::Writing;
             m_probeStarted = now();
         }
@@ -330,7 +332,7 @@ void LinkController::stepIdle()
         body = slot.body.data();
     }
     m_outstandingId = id;
-    m_port->write(buildFrame(id, body));
+    writeFrame(buildFrame(id, body));
     m_state = State::Sending;
 }
 
@@ -391,4 +393,10 @@ void LinkController::stepWaiting()
         m_state = State::Idle;
         emit sig_DataReceived(delivery.id, delivery.body.data());
     }
+}
+
+void LinkController::writeFrame(const QByteArray &frame)
+{
+    qCDebug(lcFrames).noquote() << "TX" << frame.toHex(' ');
+    m_port->write(frame);
 }

@@ -93,6 +93,7 @@ private:
     void targetFound();
     void loseConnection();
     void dropPort();
+    void writeFrame(const QByteArray &frame);
     void onPortError(QSerialPort::SerialPortError error);
     void reportOpenFailure(const QString &path, QSerialPort::SerialPortError error);
     void removeOutstanding();

@@ -1,3 +1,4 @@
 #include "link/link_log.h"
 
 Q_LOGGING_CATEGORY(lcLink, "pelmar.link")
+Q_LOGGING_CATEGORY(lcFrames, "pelmar.link.frames", QtInfoMsg)

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
-          qtbase5-dev-tools xdg-utils)
+          qtbase5-dev-tools xdg-utils desktop-file-utils appstream)
 packages+=("$@")
 
 missing=()

@@ -3,6 +3,7 @@
 #include "app/message_boxes.h"
 #include "link/target_set.h"
 #include "live/group_live_run.h"
+#include "live/group_live_trend.h"
 #include "live/group_simulation.h"
 #include "live/my_line_edit.h"
 #include "settings/flow_units.h"
@@ -146,6 +147,7 @@ void TabSettings::buildControls()
     m_liveRun = new GroupLiveRun(tr("Live-RUN"), m_link, this);
     m_liveRun->setMinimumHeight(kLiveRunMinHeight);
     m_simulation = new GroupSimulation(tr("Input Simulation"), m_link, this);
+    m_liveTrend = new GroupLiveTrend(tr("Live trend"), this);
 }
 
 void TabSettings::buildLayout()
@@ -214,7 +216,10 @@ void TabSettings::buildLayout()
     layout->addWidget(settingsColumn);
     layout->addLayout(scaling, 1);
     layout->addWidget(m_liveRun, 1);
-    layout->addWidget(m_simulation, 0, Qt::AlignTop);
+    auto *rightColumn = new QVBoxLayout;
+    rightColumn->addWidget(m_simulation);
+    rightColumn->addWidget(m_liveTrend, 1);
+    layout->addLayout(rightColumn);
 }
 
 void TabSettings::connectControls()
@@ -272,6 +277,10 @@ void TabSettings::connectGroups()
     connect(this, &TabSettings::sig_ForceStopLiveRun, m_liveRun, &GroupLiveRun::StopLiveRun);
     connect(m_liveRun, &GroupLiveRun::sig_LiveRunStart, this, &TabSettings::sig_LiveRunStart);
     connect(m_liveRun, &GroupLiveRun::sig_LiveRunStop, this, &TabSettings::sig_LiveRunStop);
+    connect(m_liveRun, &GroupLiveRun::sig_LiveRunStart, m_liveTrend, &GroupLiveTrend::liveRunStarted);
+    connect(m_liveRun, &GroupLiveRun::sig_LiveRunStop, m_liveTrend, &GroupLiveTrend::liveRunStopped);
+    connect(m_liveRun, &GroupLiveRun::sig_LiveData, m_liveTrend, &GroupLiveTrend::addLiveData);
+    connect(this, &TabSettings::sig_CalibConfig, m_liveTrend, &GroupLiveTrend::setCalibConfig);
 
     connect(m_simulation, &GroupSimulation::sig_StartSimulation, this, &TabSettings::sig_StartSimulation);
     connect(m_simulation, &GroupSimulation::sig_StartSimulation, this, &TabSettings::SimulationStart);

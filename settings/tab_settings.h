@@ -12,6 +12,7 @@ class GroupAnalogTempInput;
 class GroupFlowAnalogScaling;
 class GroupFlowFreqScaling;
 class GroupLiveRun;
+class GroupLiveTrend;
 class GroupSimulation;
 class GroupTempAnalogScaling;
 class MorvikComm;
@@ -37,6 +38,7 @@ public:
     GroupAnalogTempInput *analogTempInputGroup() const { return m_analogTempInput; }
     GroupLiveRun *liveRunGroup() const { return m_liveRun; }
     GroupSimulation *simulationGroup() const { return m_simulation; }
+    GroupLiveTrend *liveTrendGroup() const { return m_liveTrend; }
     // The file-name check and the announcement behind "Load *.LIN Project", without the dialog.
     void openProjectFileNamed(const QString &path);
 
@@ -155,6 +157,7 @@ private:
     GroupAnalogTempInput *m_analogTempInput = nullptr;
     GroupLiveRun *m_liveRun = nullptr;
     GroupSimulation *m_simulation = nullptr;
+    GroupLiveTrend *m_liveTrend = nullptr;
 
     QMetaObject::Connection m_flowFreqRelay;
     QMetaObject::Connection m_flowVoltRelay;

@@ -1,0 +1,113 @@
+#include "app/support_log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+
+namespace {
+
+SupportLog *g_log = nullptr;
+QtMessageHandler g_previous = nullptr;
+
+const char *typeLetter(QtMsgType type)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return "D";
+    case QtInfoMsg:
+        return "I";
+    case QtWarningMsg:
+        return "W";
+    case QtCriticalMsg:
+        return "C";
+    case QtFatalMsg:
+        return "F";
+    }
+    return "?";
+}
+
+} // namespace
+
+SupportLog::SupportLog(const QString &path, qint64 limitBytes)
+    : m_file(path), m_limitBytes(limitBytes)
+{
+}
+
+bool SupportLog::open()
+{
+    return m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
+}
+
+bool SupportLog::install(const QString &directory, qint64 limitBytes)
+{
+    if (g_log || !QDir().mkpath(directory))
+        return false;
+    auto *log = new SupportLog(QDir(directory).filePath(QString::fromLatin1(kFileName)), limitBytes);
+    if (!log->open()) {
+        delete log;
+        return false;
+    }
+    g_log = log;
+    g_previous = qInstallMessageHandler(&SupportLog::handler);
+    return true;
+}
+
+void SupportLog::uninstall()
+{
+    if (!g_log)
+        return;
+    qInstallMessageHandler(g_previous);
+    g_previous = nullptr;
+    delete g_log;
+    g_log = nullptr;
+}
+
+QString SupportLog::currentPath()
+{
+    return g_log ? g_log->m_file.fileName() : QString();
+}
+
+QString SupportLog::defaultDirectory()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || !QDir::isAbsolutePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/pelmar");
+}
+
+void SupportLog::enableFrameTrace()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("pelmar.link.frames.debug=true"));
+}
+
+QString SupportLog::formatLine(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    return QStringLiteral("%1 %2 %3: %4")
+        .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+             QLatin1String(typeLetter(type)),
+             QLatin1String(context.category ? context.category : "default"),
+             message);
+}
+
+void SupportLog::append(const QByteArray &line)
+{
+    QMutexLocker locker(&m_mutex);
+    if (m_file.size() + line.size() > m_limitBytes && m_file.size() > 0) {
+        const QString path = m_file.fileName();
+        m_file.close();
+        QFile::remove(path + QStringLiteral(".1"));
+        QFile::rename(path, path + QStringLiteral(".1"));
+        if (!open())
+            return;
+    }
+    m_file.write(line);
+}
+
+void SupportLog::handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (g_log)
+        g_log->append(formatLine(type, context, message).toUtf8() + '\n');
+    if (g_previous)
+        g_previous(type, context, message);
+}

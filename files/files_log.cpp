@@ -1,0 +1,3 @@
+#include "files/files_log.h"
+
+Q_LOGGING_CATEGORY(lcFiles, "pelmar.files")

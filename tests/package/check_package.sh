@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks what it holds, and runs the programs from an unpacked copy of it:
+# the installed tool must find the installed simulator and checksum library by itself.
+#   check_package.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(realpath "$1")
+source=$(realpath "$2")
+work=$(mktemp -d "${TMPDIR:-/tmp}/pelmar-package.XXXXXX")
+trap 'kill "${tool:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
+deb=$(ls "$work"/out/pelmar_*_amd64.deb)
+dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents"
+
+expected=(
+  /usr/bin/pelmar /usr/bin/pelmar-sim /usr/bin/pelmar-checksum
+  /usr/lib/pelmar/libMorvikChecksum.so
+  /usr/share/applications/com.morvik.Pelmar.desktop
+  /usr/share/metainfo/com.morvik.Pelmar.metainfo.xml
+  /usr/share/icons/hicolor/scalable/apps/com.morvik.Pelmar.svg
+  /usr/share/doc/pelmar/LICENSE
+)
+for size in 16 32 48 64 128 256; do
+  expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/com.morvik.Pelmar.png")
+done
+for path in "${expected[@]}"; do
+  grep -qx "$path" "$work/contents" || fail "package lacks $path"
+done
+echo "package holds all ${#expected[@]} expected files"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for dependency in libqt5widgets5 libqt5serialport5 libqcustomplot2.1; do
+  [[ $depends == *"$dependency"* ]] || fail "Depends lacks $dependency: $depends"
+done
+
+desktop-file-validate "$source/resources/com.morvik.Pelmar.desktop" || fail "desktop entry"
+appstreamcli validate --no-net "$source/resources/com.morvik.Pelmar.metainfo.xml" || fail "metainfo"
+
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+
+printf '2\nline 1\n0\n' > "$work/rig.sav"
+"$root/usr/bin/pelmar-checksum" stamp "$work/rig.sav" || fail "installed pelmar-checksum cannot stamp"
+"$root/usr/bin/pelmar-checksum" check "$work/rig.sav" || fail "installed pelmar-checksum cannot check"
+
+mkdir -p "$work/state" "$work/tmp"
+XDG_STATE_HOME="$work/state" TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen PELMAR_PORTS= \
+  "$root/usr/bin/pelmar" --simulate > "$work/tool.log" 2>&1 &
+tool=$!
+for _ in $(seq 1 150); do
+  grep -q "target found on" "$work/state/pelmar/pelmar.log" 2>/dev/null && break
+  sleep 0.2
+done
+kill "$tool" 2>/dev/null || true
+wait "$tool" 2>/dev/null || true
+grep -q "target found on" "$work/state/pelmar/pelmar.log" 2>/dev/null \
+  || { cat "$work/tool.log"; fail "installed pelmar --simulate found no target"; }
+echo "installed pelmar --simulate found the installed simulator"
