@@ -55,6 +55,9 @@ TabFirmwareUpdate::TabFirmwareUpdate(MorvikComm *link, QWidget *parent)
     QFont warningFont(QStringLiteral("Arial"), kWarningPointSize);
     warningFont.setWeight(kWarningWeight);
     m_warningLabel->setFont(warningFont);
+    m_fileLabel = new QLabel(this);
+    m_fileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_fileLabel->setWordWrap(true);
     m_backupLabel = new QLabel(this);
     m_backupLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_backupLabel->setWordWrap(true);
@@ -68,6 +71,7 @@ TabFirmwareUpdate::TabFirmwareUpdate(MorvikComm *link, QWidget *parent)
     column->addSpacing(kTopSpacingPx);
     column->addWidget(m_warningLabel);
     column->addLayout(row);
+    column->addWidget(m_fileLabel);
     column->addWidget(m_backupLabel);
     column->addStretch(1);
 
@@ -128,6 +132,7 @@ void TabFirmwareUpdate::startUpdate()
                              [this](const QString &reason) { return askContinueWithoutBackup(reason); });
         if (m_updaterSetup)
             m_updaterSetup(m_updater);
+        m_fileLabel->setText(tr("Firmware file: %1").arg(QDir::toNativeSeparators(fileName)));
         m_backupLabel->clear();
         m_startButton->setText(tr("Stop"));
         emit sig_updateStart(true);

@@ -32,6 +32,7 @@ public:
     FWUpdater *updater() const { return m_updater; }
     QPushButton *startButton() const { return m_startButton; }
     QProgressBar *progressBar() const { return m_progressBar; }
+    QLabel *fileLabel() const { return m_fileLabel; }
     QLabel *backupLabel() const { return m_backupLabel; }
 
     // Returns the chooser installed before; an empty one restores the real dialog.
@@ -65,5 +66,6 @@ private:
     QPushButton *m_startButton = nullptr;
     QProgressBar *m_progressBar = nullptr;
     QLabel *m_warningLabel = nullptr;
+    QLabel *m_fileLabel = nullptr;
     QLabel *m_backupLabel = nullptr;
 };

@@ -165,6 +165,7 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     wall.start();
     m_page->startButton()->click();
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Stop"));
+    QCOMPARE(m_page->fileLabel()->text(), QStringLiteral("Firmware file: ") + m_chosen);
     QTabWidget *tabs = m_window->centralPanel()->tabWidget();
     QVERIFY(!tabs->isTabEnabled(0));
     QCOMPARE(tabs->currentIndex(), 0); // locked, but the page the user was on stays in front
