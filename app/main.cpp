@@ -1,6 +1,7 @@
 #include "app/application_entry.h"
 #include "app/launch_options.h"
 #include "app/support_log.h"
+#include "app/translations.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -12,6 +13,8 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmar+"));
+
+    Translations::install(&app);
 
     const LaunchOptions options = LaunchOptions::parse(QApplication::arguments());
     if (!options.error.isEmpty()) {

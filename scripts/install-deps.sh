@@ -3,7 +3,8 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
-          qtbase5-dev-tools xdg-utils desktop-file-utils appstream)
+          qtbase5-dev-tools xdg-utils desktop-file-utils appstream
+          qttools5-dev qttools5-dev-tools qttranslations5-l10n)
 packages+=("$@")
 
 missing=()

@@ -1,0 +1,565 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>CentralWidget</name>
+    <message>
+        <source>Settings</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Calibration Data</source>
+        <translation>Kalibrierdaten</translation>
+    </message>
+    <message>
+        <source>Fluid Data</source>
+        <translation>Fluiddaten</translation>
+    </message>
+    <message>
+        <source>CAN</source>
+        <translation>CAN</translation>
+    </message>
+    <message>
+        <source>READ</source>
+        <translation>LESEN</translation>
+    </message>
+    <message>
+        <source>WRITE</source>
+        <translation>SCHREIBEN</translation>
+    </message>
+    <message>
+        <source>WRITE Pickoff</source>
+        <translation>SCHREIBEN Pickoff</translation>
+    </message>
+    <message>
+        <source>Read RAM</source>
+        <translation>RAM lesen</translation>
+    </message>
+    <message>
+        <source>Read INT</source>
+        <translation>INT lesen</translation>
+    </message>
+    <message>
+        <source>Read EXT</source>
+        <translation>EXT lesen</translation>
+    </message>
+    <message>
+        <source>Write RAM</source>
+        <translation>RAM schreiben</translation>
+    </message>
+    <message>
+        <source>Write INT</source>
+        <translation>INT schreiben</translation>
+    </message>
+    <message>
+        <source>Write EXT</source>
+        <translation>EXT schreiben</translation>
+    </message>
+    <message>
+        <source>F1 Help</source>
+        <translation>F1 Hilfe</translation>
+    </message>
+    <message>
+        <source>PRINT pdf</source>
+        <translation>PDF drucken</translation>
+    </message>
+    <message>
+        <source>Experts only: </source>
+        <translation>Nur für Experten: </translation>
+    </message>
+    <message>
+        <source>RAM: </source>
+        <translation>RAM: </translation>
+    </message>
+    <message>
+        <source>Internal:</source>
+        <translation>Intern:</translation>
+    </message>
+    <message>
+        <source>External</source>
+        <translation>Extern</translation>
+    </message>
+    <message>
+        <source>Read status: </source>
+        <translation>Lesestatus: </translation>
+    </message>
+    <message>
+        <source>Write status:          </source>
+        <translation>Schreibstatus:          </translation>
+    </message>
+    <message>
+        <source>Expert settings</source>
+        <translation>Experteneinstellungen</translation>
+    </message>
+    <message>
+        <source>Firmware update</source>
+        <translation>Firmware-Update</translation>
+    </message>
+</context>
+<context>
+    <name>DialogReonnect</name>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>New target detected - want to read out target?</source>
+        <translation>Neues Gerät erkannt – Gerät auslesen?</translation>
+    </message>
+</context>
+<context>
+    <name>GroupFlowAnalogScaling</name>
+    <message>
+        <source>Here you can adjust a offset to the device for analog Flow output</source>
+        <translation>Hier können Sie einen Offset für den analogen Durchflussausgang des Geräts einstellen</translation>
+    </message>
+</context>
+<context>
+    <name>GroupFlowFreqScaling</name>
+    <message>
+        <source>Use for all</source>
+        <translation>Für alle übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>GroupLiveRun</name>
+    <message>
+        <source>Frequency IN:</source>
+        <translation>Frequenz EIN:</translation>
+    </message>
+    <message>
+        <source>Temperature IN:</source>
+        <translation>Temperatur EIN:</translation>
+    </message>
+    <message>
+        <source>Viscosity:</source>
+        <translation>Viskosität:</translation>
+    </message>
+    <message>
+        <source>Density:</source>
+        <translation>Dichte:</translation>
+    </message>
+    <message>
+        <source>Analog Temp IN:</source>
+        <translation>Analog-Temp. EIN:</translation>
+    </message>
+    <message>
+        <source>Volflow:</source>
+        <translation>Volumenstrom:</translation>
+    </message>
+    <message>
+        <source>Massflow:</source>
+        <translation>Massenstrom:</translation>
+    </message>
+    <message>
+        <source>F/V:</source>
+        <translation>F/V:</translation>
+    </message>
+    <message>
+        <source>k-Factor:</source>
+        <translation>k-Faktor:</translation>
+    </message>
+    <message>
+        <source>PT100:</source>
+        <translation>PT100:</translation>
+    </message>
+    <message>
+        <source>Local PCB temperautre:</source>
+        <translation>Temperatur der Platine:</translation>
+    </message>
+    <message>
+        <source>Calibration Source:</source>
+        <translation>Kalibrierquelle:</translation>
+    </message>
+    <message>
+        <source>Analog Flow OUT:</source>
+        <translation>Analog-Durchfluss AUS:</translation>
+    </message>
+    <message>
+        <source>Analog Temp OUT:</source>
+        <translation>Analog-Temp. AUS:</translation>
+    </message>
+    <message>
+        <source>Freq Flow OUT:</source>
+        <translation>Frequenz-Durchfluss AUS:</translation>
+    </message>
+    <message>
+        <source>Value:</source>
+        <translation>Wert:</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>RUN 
+LIVE</source>
+        <translation>LIVE 
+STARTEN</translation>
+    </message>
+    <message>
+        <source>External</source>
+        <translation>Extern</translation>
+    </message>
+    <message>
+        <source>Internal</source>
+        <translation>Intern</translation>
+    </message>
+    <message>
+        <source>No connection</source>
+        <translation>Keine Verbindung</translation>
+    </message>
+    <message>
+        <source>Connection to target failed, please reconnect and try again</source>
+        <translation>Verbindung zum Gerät fehlgeschlagen, bitte neu verbinden und erneut versuchen</translation>
+    </message>
+</context>
+<context>
+    <name>GroupLiveTrend</name>
+    <message>
+        <source>Volflow</source>
+        <translation>Volumenstrom</translation>
+    </message>
+    <message>
+        <source>Temperature</source>
+        <translation>Temperatur</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequenz</translation>
+    </message>
+</context>
+<context>
+    <name>GroupSimulation</name>
+    <message>
+        <source>Stop simulation</source>
+        <translation>Simulation beenden</translation>
+    </message>
+    <message>
+        <source>Frequency:</source>
+        <translation>Frequenz:</translation>
+    </message>
+    <message>
+        <source>Temperature:</source>
+        <translation>Temperatur:</translation>
+    </message>
+    <message>
+        <source>Viscosity:</source>
+        <translation>Viskosität:</translation>
+    </message>
+    <message>
+        <source>Density:</source>
+        <translation>Dichte:</translation>
+    </message>
+    <message>
+        <source>No connection</source>
+        <translation>Keine Verbindung</translation>
+    </message>
+    <message>
+        <source>Connection to target failed, please reconnect and try again</source>
+        <translation>Verbindung zum Gerät fehlgeschlagen, bitte neu verbinden und erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Invalid input</source>
+        <translation>Ungültige Eingabe</translation>
+    </message>
+    <message>
+        <source>Input is not a valid number</source>
+        <translation>Die Eingabe ist keine gültige Zahl</translation>
+    </message>
+</context>
+<context>
+    <name>GroupSimulationElement</name>
+    <message>
+        <source>Simulate</source>
+        <translation>Simulieren</translation>
+    </message>
+</context>
+<context>
+    <name>GroupTempAnalogScaling</name>
+    <message>
+        <source>Here you can adjust a offset to the device for analog Temperature output</source>
+        <translation>Hier können Sie einen Offset für den analogen Temperaturausgang des Geräts einstellen</translation>
+    </message>
+</context>
+<context>
+    <name>HelpDialog</name>
+    <message>
+        <source>Help menu</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>Help in English</source>
+        <translation>Hilfe auf Englisch</translation>
+    </message>
+    <message>
+        <source>Hilfe auf Deutsch</source>
+        <translation>Hilfe auf Deutsch</translation>
+    </message>
+</context>
+<context>
+    <name>PortDiscovery</name>
+    <message>
+        <source>Cannot open %1: it is in use by another program.</source>
+        <translation>%1 kann nicht geöffnet werden: Ein anderes Programm verwendet den Anschluss.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: permission denied. Add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again.</source>
+        <translation>%1 kann nicht geöffnet werden: Zugriff verweigert. Fügen Sie Ihren Benutzer der Gruppe dialout hinzu (sudo usermod -aG dialout $USER) und melden Sie sich neu an.</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>No connection</source>
+        <translation>Keine Verbindung</translation>
+    </message>
+    <message>
+        <source>Connection to target failed, please reconnect and try again</source>
+        <translation>Verbindung zum Gerät fehlgeschlagen, bitte neu verbinden und erneut versuchen</translation>
+    </message>
+</context>
+<context>
+    <name>SimulatorProcess</name>
+    <message>
+        <source>The simulated target could not be started: %1</source>
+        <translation>Das simulierte Gerät konnte nicht gestartet werden: %1</translation>
+    </message>
+    <message>
+        <source>The simulated target stopped (exit code %1).</source>
+        <translation>Das simulierte Gerät wurde beendet (Exit-Code %1).</translation>
+    </message>
+    <message>
+        <source>The simulated target %1 was not found beside the tool.</source>
+        <translation>Das simulierte Gerät %1 wurde neben dem Programm nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>The simulated target did not announce its port.</source>
+        <translation>Das simulierte Gerät hat seinen Anschluss nicht gemeldet.</translation>
+    </message>
+</context>
+<context>
+    <name>TabSettings</name>
+    <message>
+        <source>Without Temperature Compensation</source>
+        <translation>Ohne Temperaturkompensation</translation>
+    </message>
+    <message>
+        <source>With Temperature Compensation (Universal Viscosity Curve)</source>
+        <translation>Mit Temperaturkompensation (Universal Viscosity Curve)</translation>
+    </message>
+    <message>
+        <source>Proprietary UVC correction method resulting in greatly improved low flow accuracy</source>
+        <translation>Eigenes UVC-Korrekturverfahren mit deutlich besserer Genauigkeit bei kleinen Durchflüssen</translation>
+    </message>
+    <message>
+        <source>Cubic Spline</source>
+        <translation>Kubischer Spline</translation>
+    </message>
+    <message>
+        <source>please check graph if you use cubic spline</source>
+        <translation>Bitte prüfen Sie den Graphen, wenn Sie den kubischen Spline verwenden</translation>
+    </message>
+    <message>
+        <source>Load *.LIN Project</source>
+        <translation>*.LIN-Projekt laden</translation>
+    </message>
+    <message>
+        <source>Load from back-up</source>
+        <translation>Aus Sicherung laden</translation>
+    </message>
+    <message>
+        <source>Save *.LIN Project</source>
+        <translation>*.LIN-Projekt speichern</translation>
+    </message>
+    <message>
+        <source>Create back-up file</source>
+        <translation>Sicherungsdatei anlegen</translation>
+    </message>
+    <message>
+        <source>Flow Freq Scaling</source>
+        <translation>Skalierung Frequenz-Durchfluss</translation>
+    </message>
+    <message>
+        <source>Flow Analog Scaling</source>
+        <translation>Skalierung Analog-Durchfluss</translation>
+    </message>
+    <message>
+        <source>Temp Analog Output Scaling</source>
+        <translation>Skalierung Analog-Temperaturausgang</translation>
+    </message>
+    <message>
+        <source>Analog Temp Input</source>
+        <translation>Analoger Temperatureingang</translation>
+    </message>
+    <message>
+        <source>Live-RUN</source>
+        <translation>Live-Betrieb</translation>
+    </message>
+    <message>
+        <source>Input Simulation</source>
+        <translation>Eingangssimulation</translation>
+    </message>
+    <message>
+        <source>Live trend</source>
+        <translation>Live-Verlauf</translation>
+    </message>
+    <message>
+        <source>Compensation:</source>
+        <translation>Kompensation:</translation>
+    </message>
+    <message>
+        <source>Min. freq:</source>
+        <translation>Min. Frequenz:</translation>
+    </message>
+    <message>
+        <source>Cut Off:</source>
+        <translation>Schleichmenge:</translation>
+    </message>
+    <message>
+        <source>Update Rate:</source>
+        <translation>Aktualisierungsrate:</translation>
+    </message>
+    <message>
+        <source>Temp Offset:</source>
+        <translation>Temperatur-Offset:</translation>
+    </message>
+    <message>
+        <source>Temp. Input:</source>
+        <translation>Temperatureingang:</translation>
+    </message>
+    <message>
+        <source>Calibrationa Data:</source>
+        <translation>Kalibrierdaten:</translation>
+    </message>
+    <message>
+        <source>Alpha for Rh/St (default 0):</source>
+        <translation>Alpha für Rh/St (Standard 0):</translation>
+    </message>
+    <message>
+        <source>FRC Factor (default 24):</source>
+        <translation>FRC-Faktor (Standard 24):</translation>
+    </message>
+    <message>
+        <source>Display significant digits</source>
+        <translation>Angezeigte Nachkommastellen</translation>
+    </message>
+    <message>
+        <source>Display update rate</source>
+        <translation>Anzeige-Aktualisierungsrate</translation>
+    </message>
+    <message>
+        <source>Wrong Value</source>
+        <translation>Falscher Wert</translation>
+    </message>
+    <message>
+        <source>Display update rate cannot be equal or lower than update rate.
+ The changed value will be reset.</source>
+        <translation>Die Anzeige-Aktualisierungsrate darf nicht kleiner oder gleich der Aktualisierungsrate sein.
+ Der geänderte Wert wird zurückgesetzt.</translation>
+    </message>
+    <message>
+        <source>Save Project File</source>
+        <translation>Projektdatei speichern</translation>
+    </message>
+    <message>
+        <source>Project-File (*.lin)</source>
+        <translation>Projektdatei (*.lin)</translation>
+    </message>
+    <message>
+        <source>Open Project File</source>
+        <translation>Projektdatei öffnen</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>File is not a project File</source>
+        <translation>Die Datei ist keine Projektdatei</translation>
+    </message>
+</context>
+<context>
+    <name>myMainWindow</name>
+    <message>
+        <source>Simulation: </source>
+        <translation>Simulation: </translation>
+    </message>
+    <message>
+        <source>Connection: </source>
+        <translation>Verbindung: </translation>
+    </message>
+    <message>
+        <source>RUN-Live: </source>
+        <translation>Live-Betrieb: </translation>
+    </message>
+    <message>
+        <source>Live-Data received</source>
+        <translation>Live-Daten empfangen</translation>
+    </message>
+    <message>
+        <source>Simulation stopped</source>
+        <translation>Simulation beendet</translation>
+    </message>
+    <message>
+        <source>Simulation started</source>
+        <translation>Simulation gestartet</translation>
+    </message>
+    <message>
+        <source>HW-Config to RAM</source>
+        <translation>HW-Konfiguration ins RAM</translation>
+    </message>
+    <message>
+        <source>Calib-Table received</source>
+        <translation>Kalibriertabelle empfangen</translation>
+    </message>
+    <message>
+        <source>Calib-Table to RAM</source>
+        <translation>Kalibriertabelle ins RAM</translation>
+    </message>
+    <message>
+        <source>Fluid-Table received</source>
+        <translation>Fluidtabelle empfangen</translation>
+    </message>
+    <message>
+        <source>Fluid-Table to RAM</source>
+        <translation>Fluidtabelle ins RAM</translation>
+    </message>
+    <message>
+        <source>Calib-Config received</source>
+        <translation>Kalibrierkonfiguration empfangen</translation>
+    </message>
+    <message>
+        <source>Calib-Config to RAM</source>
+        <translation>Kalibrierkonfiguration ins RAM</translation>
+    </message>
+    <message>
+        <source>Write Failed CALIB_TABLE_SET</source>
+        <translation>Schreiben fehlgeschlagen CALIB_TABLE_SET</translation>
+    </message>
+    <message>
+        <source>Write Failed FLUID_TABLE_SET</source>
+        <translation>Schreiben fehlgeschlagen FLUID_TABLE_SET</translation>
+    </message>
+    <message>
+        <source>Calib Fluid to external memory</source>
+        <translation>Kalibrier- und Fluiddaten in den externen Speicher</translation>
+    </message>
+    <message>
+        <source>Calib Fluid from external memory</source>
+        <translation>Kalibrier- und Fluiddaten aus dem externen Speicher</translation>
+    </message>
+    <message>
+        <source>Calib Fluid Data to internal memory</source>
+        <translation>Kalibrier- und Fluiddaten in den internen Speicher</translation>
+    </message>
+    <message>
+        <source>Calib Fluid Data from internal memory</source>
+        <translation>Kalibrier- und Fluiddaten aus dem internen Speicher</translation>
+    </message>
+    <message>
+        <source>HW-Config received</source>
+        <translation>HW-Konfiguration empfangen</translation>
+    </message>
+</context>
+</TS>
