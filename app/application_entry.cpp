@@ -4,6 +4,7 @@
 #include "app/message_boxes.h"
 #include "app/my_main_window.h"
 #include "app/simulator_process.h"
+#include "app/termination_signals.h"
 #include "link/morvik_comm.h"
 
 #include <QApplication>
@@ -46,6 +47,15 @@ int runPelmar(const LaunchOptions &options)
         });
         simulator.start();
     }
+    // Killing the tool ends it as closing the window does: the forcing stop goes out, the port is
+    // closed and the lock released. A second signal does not wait for the target any more.
+    TerminationSignals termination;
+    int signalsSeen = 0;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window, [&](int signalNumber) {
+        qInfo("signal %d: closing", signalNumber);
+        if (++signalsSeen > 1 || window.close())
+            QApplication::quit();
+    });
     window.setWindowTitle(QStringLiteral("Pelmar+ "));
     // Fills the screen even where no window manager honours the maximised state.
     if (QScreen *screen = QGuiApplication::primaryScreen())

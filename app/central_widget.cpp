@@ -49,6 +49,10 @@ CentralWidget::CentralWidget(TargetSet *targetSet, QWidget *parent, MorvikComm *
     buildLayout();
     wireButtons();
     wirePages();
+    if (m_link) {
+        connect(m_link, &MorvikComm::sig_DataReceived, this,
+                [this](unsigned int id, unsigned char *) { m_progress.answered(id); });
+    }
 }
 
 CentralWidget::~CentralWidget()
@@ -162,6 +166,7 @@ void CentralWidget::wireButtons()
 void CentralWidget::wirePages()
 {
     connect(m_settings, &TabSettings::CompLineSelect, m_fluid, &QWidget::setDisabled);
+    connect(m_settings, &TabSettings::CompLineSelect, this, [this](bool held) { m_fluidHeldByCompensation = held; });
     emit m_settings->CompLineSelect(true);
     connect(m_settings, &TabSettings::sig_hybridActive, m_calibration, &TabCalibrationData::hybridActive);
     connect(m_firmware, &TabFirmwareUpdate::sig_updateStart, this, &CentralWidget::catchReleaseTabs);
@@ -249,6 +254,8 @@ int CentralWidget::queue(quint32 id, const void *body)
     const int length = m_link->queueRequest(id, body);
     if (length < 0)
         qCWarning(lcApp) << "request refused by the link:" << messageName(id);
+    else
+        m_progress.queued(id);
     return length;
 }
 
@@ -452,6 +459,16 @@ int CentralWidget::writeLampState(int id) const
     return m_writeLamps[id]->property("lampState").toInt();
 }
 
+const QLabel *CentralWidget::readLamp(int id) const
+{
+    return id >= MemoryRam && id <= MemoryInternal ? m_readLamps[id] : nullptr;
+}
+
+const QLabel *CentralWidget::writeLamp(int id) const
+{
+    return id >= MemoryRam && id <= MemoryInternal ? m_writeLamps[id] : nullptr;
+}
+
 void CentralWidget::catchReleaseTabs(bool enable)
 {
     // Disabling the current tab moves the selection on to the next one; the user's page stays instead.
@@ -468,6 +485,19 @@ void CentralWidget::ConnectionLost()
 {
     emit m_settings->sig_simulationStoppedOnTarget(qv__pc_link__force_measurement_data_t{});
     setEnabled(true);
+    // The pages a read held disabled wait for records that will not come now.
+    if (m_progress.readPending()) {
+        m_settings->setEnabled(true);
+        m_calibration->setEnabled(true);
+        m_fluid->setEnabled(!m_fluidHeldByCompensation);
+    }
+    // Whatever was not acknowledged never reached the target: no green lamp may stand for it.
+    const QVector<int> cutOff = m_progress.unfinishedWrites();
+    for (int memory : cutOff)
+        setStateWrite(memory, 2);
+    m_writeCutOffByLoss = !cutOff.isEmpty();
+    // The link drops its queue when it connects again, so nothing of it will be answered.
+    m_progress.clear();
     // A sequence cut short by the loss would otherwise leave the wait cursor behind.
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();

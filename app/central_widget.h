@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/device_records.h"
+#include "link/sequence_progress.h"
 
 #include <QMetaObject>
 #include <QWidget>
@@ -38,6 +39,9 @@ public:
     // Lamp state (0 undefined, 1 green, 2 red) of memory `id`; -1 for an unknown id.
     int readLampState(int id) const;
     int writeLampState(int id) const;
+    // The lamps themselves, for what they show; null for an unknown id.
+    const QLabel *readLamp(int id) const;
+    const QLabel *writeLamp(int id) const;
 
     QTabWidget *tabWidget() const { return m_tabs; }
     TabSettings *settingsPage() const { return m_settings; }
@@ -46,6 +50,8 @@ public:
     TabCAN *canPage() const { return m_can; }
     TabFirmwareUpdate *firmwarePage() const { return m_firmware; }
     TabMasterSettings *masterSettingsPage() const { return m_masterSettings; }
+    // True when the last connection loss cut off a write sequence (its lamps have turned red).
+    bool writeCutOffByLoss() const { return m_writeCutOffByLoss; }
 
 signals:
     void sig_LiveRunStart();
@@ -143,6 +149,11 @@ private:
     // Indexed by memory id 1..3; slot 0 unused.
     std::array<QLabel *, 4> m_readLamps{};
     std::array<QLabel *, 4> m_writeLamps{};
+    // What the running sequence still waits for; a loss tells from it what was cut off.
+    SequenceProgress m_progress;
+    bool m_writeCutOffByLoss = false;
+    // The fluid page is held disabled while the compensation is "Basic", not only during a read.
+    bool m_fluidHeldByCompensation = false;
     QMetaObject::Connection m_forceRestore;
     QMetaObject::Connection m_forceRestoreOnce;
 };

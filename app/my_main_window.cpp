@@ -174,6 +174,10 @@ int myMainWindow::simulationLampState() const { return m_simulationLamp->propert
 
 void myMainWindow::communicationChanged(int connected)
 {
+    // A store cut off by a loss is never answered: a state left at "store pending" would keep the
+    // next plain write's acknowledgements from ever enabling the widget again.
+    if (connected == 0 || connected == 1)
+        m_sequenceState = 0;
     if (connected == 1) {
         qCDebug(lcApp) << "ConnectionStatus changed to connected";
         setLamp(m_connectionLamp, LampState::Success);
@@ -184,6 +188,8 @@ void myMainWindow::communicationChanged(int connected)
         setLamp(m_connectionLamp, LampState::Failure);
         m_statusBar->clearMessage();
         m_centralWidget->ConnectionLost();
+        if (m_centralWidget->writeCutOffByLoss())
+            showStatus(tr("Write not completed: connection to the target lost"), kFailureMessageMs);
         if (m_closing)
             QTimer::singleShot(0, this, &QWidget::close);
     }
@@ -321,6 +327,10 @@ void myMainWindow::handleWriteAck(quint32 id, const unsigned char *body, const Q
             showStatus(tr("Write Failed CALIB_TABLE_SET"), kFailureMessageMs);
         else if (id == responseId(MSG_FLUID_TABLE_SET))
             showStatus(tr("Write Failed FLUID_TABLE_SET"), kFailureMessageMs);
+        // Without a store to follow, no later answer would enable the widget again.
+        if (m_sequenceState != CentralWidget::StoreExternalPending
+            && m_sequenceState != CentralWidget::StoreInternalPending)
+            m_centralWidget->setEnabled(true);
         return;
     }
     m_centralWidget->setStateWrite(CentralWidget::MemoryRam, 1);

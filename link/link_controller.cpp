@@ -22,6 +22,27 @@ bool isMemoryCopyRequest(quint32 id)
     return id == MSG_CALIB_FLUID_DATA_TO_EEPROM || id == MSG_CALIB_FLUID_DATA_FROM_EEPROM;
 }
 
+enum class ProbeReply { Incomplete, Target, Stranger };
+
+// A target answers the probe with a whole identification frame that passes its checksum; anything
+// else on the line (noise after a lucky start marker, a garbled frame) is a stranger.
+ProbeReply judgeProbeReply(const QByteArray &reply, int minBytes)
+{
+    if ((reply.size() >= 1 && quint8(reply.at(0)) != quint8(kFrameStart))
+        || (reply.size() >= 2 && quint8(reply.at(1)) != kProbeReplyId))
+        return ProbeReply::Stranger;
+    FrameDecoder decoder(FrameDecoder::Accept::Responses);
+    for (int i = 0; i < reply.size(); ++i) {
+        decoder.decodeByte(quint8(reply.at(i)));
+        const FrameDelivery &delivery = decoder.delivery();
+        if (!delivery.ready)
+            continue;
+        const bool identified = delivery.id == kProbeReplyId && i + 1 >= minBytes;
+        return identified ? ProbeReply::Target : ProbeReply::Stranger;
+    }
+    return ProbeReply::Incomplete;
+}
+
 } // namespace
 
 LinkController::LinkController(QObject *parent, const QStringList &extraPorts)
@@ -98,6 +119,7 @@ int LinkController::queueRequest(quint32 id, const void *body)
 
 void LinkController::removeOutstanding()
 {
+    m_aliveLimitMs = kAliveLossMs;
     QMutexLocker lock(&m_queueMutex);
     if (m_queueCount == 0)
         return;
@@ -156,6 +178,7 @@ void LinkController::stepSearching()
         }
         m_searchedOnce = true;
         m_candidates = discoverPorts(m_extraPorts, m_systemPorts);
+        m_namedPorts = namedPorts(m_extraPorts);
         m_nextCandidate = 0;
         m_searchStarted = now();
         m_searchOpenedAny = false;
@@ -181,23 +204,29 @@ bool LinkController::openNextCandidate()
             qCDebug(lcLink) << "probing" << path;
             return true;
         }
-        reportOpenFailure(path, port->error());
+        reportOpenFailure(path, *port);
         delete port;
     }
     return false;
 }
 
-void LinkController::reportOpenFailure(const QString &path, QSerialPort::SerialPortError error)
+void LinkController::reportOpenFailure(const QString &path, const QSerialPort &port)
 {
-    qCDebug(lcLink) << "cannot open" << path << error;
-    if (m_reportedPorts.contains(path))
-        return;
+    qCDebug(lcLink) << "cannot open" << path << port.error();
     const QByteArray native = QFile::encodeName(path);
     const bool accessible = ::access(native.constData(), R_OK | W_OK) == 0;
-    const QString text = portOpenFailureText(path, error, accessible);
-    if (text.isEmpty())
+    // A port the user named is always explained; the system's own ports only when the user can act.
+    const QString text = m_namedPorts.contains(path)
+        ? namedPortFailureText(path, portFileKind(path), port.error(), accessible, port.errorString())
+        : portOpenFailureText(path, port.error(), accessible);
+    reportPortProblem(path, text);
+}
+
+void LinkController::reportPortProblem(const QString &path, const QString &text)
+{
+    if (text.isEmpty() || m_portProblems.value(path) == text)
         return;
-    m_reportedPorts.insert(path);
+    m_portProblems.insert(path, text);
     qCWarning(lcLink).noquote() << text;
     emit sig_PortMessage(text);
 }
@@ -227,18 +256,18 @@ void LinkController::stepProbe()
         }
         break;
     case Probe::Collecting: {
-        const QByteArray head = m_port->peek(kProbeMinReplyBytes);
-        const bool wrongStart = (head.size() >= 1 && quint8(head.at(0)) != quint8(kFrameStart))
-            || (head.size() >= 2 && quint8(head.at(1)) != kProbeReplyId);
-        if (head.size() < kProbeMinReplyBytes && !wrongStart && since(m_probeStarted) < kProbeCollectMs)
+        const ProbeReply reply = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes);
+        if (reply == ProbeReply::Incomplete && since(m_probeStarted) < kProbeCollectMs)
             break;
         m_probe = Probe::None;
-        if (head.size() >= kProbeMinReplyBytes && !wrongStart) {
-            // The probe reply is not decoded: the rest of it goes, the link starts on a clean line.
+        if (reply == ProbeReply::Target) {
+            // The probe reply is not used further: the rest of it goes, the link starts on a clean line.
             m_port->readAll();
             targetFound();
         } else {
             qCDebug(lcLink) << "no target on" << m_portPath;
+            if (m_namedPorts.contains(m_portPath))
+                reportPortProblem(m_portPath, noTargetAnswerText(m_portPath));
             dropPort();
         }
         break;
@@ -257,6 +286,9 @@ void LinkController::targetFound()
     m_ringRead = m_ringWrite = m_ringCount = 0;
     m_decoder = FrameDecoder(FrameDecoder::Accept::Responses);
     m_requestStarted = m_idleStarted = m_aliveStarted = now();
+    m_aliveLimitMs = kAliveLossMs;
+    // Whatever comes to be wrong with this port later is worth telling again.
+    m_portProblems.remove(m_portPath);
     connect(m_port, &QSerialPort::readyRead, this, &LinkController::readPort);
     m_state = State::Idle;
     m_connected = 1;
@@ -317,7 +349,7 @@ void LinkController::stepIdle()
         queueRequest(MSG_GET_ID, nullptr);
         m_idleStarted = now();
     }
-    if (since(m_aliveStarted) > kAliveLossMs) {
+    if (since(m_aliveStarted) > m_aliveLimitMs) {
         loseConnection();
         return;
     }
@@ -338,7 +370,7 @@ void LinkController::stepIdle()
 
 void LinkController::stepSending()
 {
-    if (since(m_aliveStarted) > kAliveLossMs) {
+    if (since(m_aliveStarted) > m_aliveLimitMs) {
         loseConnection();
         return;
     }
@@ -386,7 +418,16 @@ void LinkController::stepWaiting()
         delivery.ready = false;
         if (delivery.id == FrameDecoder::kTransmissionError) {
             qCDebug(lcLink) << "transmission error, sending" << messageName(m_outstandingId) << "again";
+            // The target is busy with this request, not gone: it keeps the limit it is waited for with.
+            if (responseTimeout(m_outstandingId) > kAliveLossMs)
+                m_aliveLimitMs = kAliveLossWaitingMs;
             m_state = State::Idle;
+            return;
+        }
+        if (delivery.id != responseId(m_outstandingId)) {
+            // A late answer to an abandoned request, or another program's: it answers nothing asked now.
+            qCWarning(lcLink) << "dropped" << messageName(delivery.id) << "while waiting for"
+                              << messageName(responseId(m_outstandingId));
             return;
         }
         removeOutstanding();

@@ -7,7 +7,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QSerialPort>
-#include <QSet>
+#include <QHash>
 #include <QStringList>
 #include <QTimer>
 
@@ -95,7 +95,9 @@ private:
     void dropPort();
     void writeFrame(const QByteArray &frame);
     void onPortError(QSerialPort::SerialPortError error);
-    void reportOpenFailure(const QString &path, QSerialPort::SerialPortError error);
+    void reportOpenFailure(const QString &path, const QSerialPort &port);
+    // Emits `text` for `path` unless it is what was last said about that port.
+    void reportPortProblem(const QString &path, const QString &text);
     void removeOutstanding();
 
     QTimer m_tickTimer;
@@ -115,7 +117,9 @@ private:
     bool m_searchOpenedAny = false;
     Probe m_probe = Probe::None;
     qint64 m_probeStarted = 0;
-    QSet<QString> m_reportedPorts;
+    QStringList m_namedPorts;
+    // The last problem told about each port, so a reason is told once and again when it changes.
+    QHash<QString, QString> m_portProblems;
     QList<SystemSerialPort> m_systemPorts;
     qint64 m_systemPortsListed = 0;
     bool m_systemPortsValid = false;
@@ -131,6 +135,9 @@ private:
     int m_queueWrite = 0;
     int m_queueCount = 0;
     quint32 m_outstandingId = 0;
+    // Loss limit outside Waiting; a request resent after a garbled answer keeps the limit it had
+    // while it was being waited for, so a long memory copy is not cut by the idle limit.
+    qint64 m_aliveLimitMs = kAliveLossMs;
 
     qint64 m_requestStarted = 0;
     qint64 m_aliveStarted = 0;

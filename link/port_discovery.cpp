@@ -51,6 +51,17 @@ QStringList discoverPorts(const QStringList &extraPorts, const QList<SystemSeria
     return candidatePorts(extraPorts, qEnvironmentVariable(kPortsEnvironmentVariable), systemPorts);
 }
 
+QStringList namedPorts(const QStringList &extraPorts)
+{
+    QStringList named;
+    const QStringList all = extraPorts + qEnvironmentVariable(kPortsEnvironmentVariable).split(QLatin1Char(':'));
+    for (const QString &path : all) {
+        if (!path.trimmed().isEmpty())
+            named += path.trimmed();
+    }
+    return named;
+}
+
 QString portOpenFailureText(const QString &path, QSerialPort::SerialPortError error, bool accessible)
 {
     if (error != QSerialPort::PermissionError)
@@ -63,4 +74,46 @@ QString portOpenFailureText(const QString &path, QSerialPort::SerialPortError er
                                        "Cannot open %1: permission denied. Add your user to the dialout group "
                                        "(sudo usermod -aG dialout $USER) and log in again.")
         .arg(path);
+}
+
+PortFileKind portFileKind(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return PortFileKind::Missing;
+    if (info.isDir())
+        return PortFileKind::Directory;
+    if (info.isFile())
+        return PortFileKind::RegularFile;
+    return PortFileKind::Device;
+}
+
+QString namedPortFailureText(const QString &path, PortFileKind kind, QSerialPort::SerialPortError error,
+                             bool accessible, const QString &errorText)
+{
+    switch (kind) {
+    case PortFileKind::Missing:
+        return QCoreApplication::translate("PortDiscovery",
+                                           "Cannot open %1: no such device. Check the port name and the cable.")
+            .arg(path);
+    case PortFileKind::Directory:
+        return QCoreApplication::translate("PortDiscovery", "Cannot open %1: it is a directory, not a serial port.")
+            .arg(path);
+    case PortFileKind::RegularFile:
+        return QCoreApplication::translate("PortDiscovery", "Cannot open %1: it is a regular file, not a serial port.")
+            .arg(path);
+    case PortFileKind::Device:
+        break;
+    }
+    const QString remedy = portOpenFailureText(path, error, accessible);
+    if (!remedy.isEmpty())
+        return remedy;
+    if (errorText.isEmpty())
+        return QCoreApplication::translate("PortDiscovery", "Cannot open %1.").arg(path);
+    return QCoreApplication::translate("PortDiscovery", "Cannot open %1: %2.").arg(path, errorText);
+}
+
+QString noTargetAnswerText(const QString &path)
+{
+    return QCoreApplication::translate("PortDiscovery", "No target answers on %1.").arg(path);
 }

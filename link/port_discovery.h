@@ -31,7 +31,21 @@ QList<SystemSerialPort> systemSerialPorts();
 // candidatePorts() with PELMAR_PORTS and the given enumeration.
 QStringList discoverPorts(const QStringList &extraPorts, const QList<SystemSerialPort> &systemPorts);
 
+// The ports the user named: the caller's (--port, --simulate) and those in PELMAR_PORTS.
+QStringList namedPorts(const QStringList &extraPorts);
+
 // The status-bar text for a port that would not open, with its remedy; empty for failures that are
 // no business of the user (a port that vanished, a device that is no serial port).
 // `accessible`: the user may read and write the device file.
 QString portOpenFailureText(const QString &path, QSerialPort::SerialPortError error, bool accessible);
+
+// What stands at a port's path.
+enum class PortFileKind { Missing, Directory, RegularFile, Device };
+PortFileKind portFileKind(const QString &path);
+
+// The status-bar text for a port the user named that would not open: always a reason, since the
+// user asked for that port. `errorText` is the port's own description of the failure.
+QString namedPortFailureText(const QString &path, PortFileKind kind, QSerialPort::SerialPortError error,
+                             bool accessible, const QString &errorText);
+// The status-bar text for a port the user named that opened but where no target answered the probe.
+QString noTargetAnswerText(const QString &path);

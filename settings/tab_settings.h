@@ -123,7 +123,8 @@ private:
     bool selectTemperatureInput(quint32 temperatureInput);
     void selectCalibSource(quint32 calibSource);
     void applyTemperatureInputEnables(const QString &itemText);
-    void loadCutOff(quint32 displaySettings, float cutOffFlow);
+    // False when the word names a unit the lists lack: then the loaded value and word are kept.
+    bool loadCutOff(quint32 displaySettings, float cutOffFlow);
     void loadDisplayLists(quint32 displaySettings);
     void recomputeDisplaySettings();
     void showUpdateRateWarning();

@@ -105,22 +105,31 @@ void TabSettings::setHWConfig(qv__pc_link__hardware_config_t hwConfigIN)
     m_analogTempInput->setAnalogTempList(hwConfigIN.aivTable, hwConfigIN.aivCount);
 }
 
-void TabSettings::loadCutOff(quint32 displaySettings, float cutOffFlow)
+bool TabSettings::loadCutOff(quint32 displaySettings, float cutOffFlow)
 {
     const int time = displaySettingsTimeIndex(displaySettings);
     const int volume = displaySettingsVolumeIndex(displaySettings);
+    const bool unitsShown = volume < kVolumeUnitCount && time < kTimeUnitCount;
     {
         const QSignalBlocker blockEdit(m_cutOff);
         const QSignalBlocker blockVolume(m_cutOffVolume);
         const QSignalBlocker blockTime(m_cutOffTime);
         if (volume < kVolumeUnitCount)
             m_cutOffVolume->setCurrentIndex(volume);
-        if (time < kTimeUnitCount) {
+        if (time < kTimeUnitCount)
             m_cutOffTime->setCurrentIndex(time);
-            m_cutOff->setText(formatNumber(flowBaseToDisplay(cutOffFlow, volume, time)));
-        }
+        // The number always matches the units beside it, even where those are not the loaded ones.
+        m_cutOff->setText(formatNumber(
+            flowBaseToDisplay(cutOffFlow, m_cutOffVolume->currentIndex(), m_cutOffTime->currentIndex())));
+    }
+    if (!unitsShown) {
+        // Re-deriving the value under other units would store a different flow: keep what came.
+        qCWarning(lcSettings) << "cut-off units" << volume << time << "cannot be shown; value kept as loaded";
+        m_targetSet->setMinFlow(cutOffFlow);
+        return false;
     }
     cuttoffChanged(m_cutOff->text());
+    return true;
 }
 
 void TabSettings::loadDisplayLists(quint32 displaySettings)
@@ -176,7 +185,7 @@ void TabSettings::setCalibConfig(qv__pc_link__calib_config_t calibConfigIN)
     m_alpha->setText(formatNumber(c.alpha));
     m_frcFactor->setText(QString::number(c.averageFreqPeriods));
 
-    loadCutOff(c.displaySettings, c.cutOffFlow);
+    const bool unitsShown = loadCutOff(c.displaySettings, c.cutOffFlow);
 
     const int volume = displaySettingsVolumeIndex(c.displaySettings);
     const int time = displaySettingsTimeIndex(c.displaySettings);
@@ -191,7 +200,10 @@ void TabSettings::setCalibConfig(qv__pc_link__calib_config_t calibConfigIN)
                                                       float(c.temperatureUnit));
 
     loadDisplayLists(c.displaySettings);
-    recomputeDisplaySettings();
+    if (unitsShown)
+        recomputeDisplaySettings();
+    else
+        m_targetSet->calibConfig.displaySettings = c.displaySettings;
 
     if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();

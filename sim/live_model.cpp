@@ -1,5 +1,6 @@
 #include "sim/live_model.h"
 
+#include "expert/dac_adjustment.h"
 #include "sim/sim_configuration.h"
 
 #include <cmath>
@@ -15,6 +16,10 @@ constexpr double kPt100B = -5.775e-7;
 constexpr double kPt100C = -4.183e-12;
 constexpr double kDacFullScaleV = 2.5;
 constexpr double kDacMaxCode = 65535.0;
+// Output units per DAC volt of a perfect stage: 10 V, or 20 mA, at code 62455.
+constexpr double kVoltsPerDacVolt = kDacMaxCode / (DacAdjustment::kCodesPerVolt * kDacFullScaleV);
+constexpr double kMilliampsPerDacVolt = kDacMaxCode / (DacAdjustment::kCodesPerMilliamp * kDacFullScaleV);
+constexpr quint32 kCurrentOutputBit = 0x40;
 
 // Straight line through the neighbouring entries; the end segments continue outside the table.
 // NaN unless there are two entries with strictly ascending abscissae.
@@ -79,6 +84,58 @@ double LiveModel::dacOutput(quint32 code, float gain, float offset)
     return offset + (code / kDacMaxCode * kDacFullScaleV) / gain;
 }
 
+double LiveModel::meterReading(quint32 code, const DacTruth &truth, bool currentOutput)
+{
+    const double dacVolts = (qMin(double(code), kDacMaxCode) + truth.offsetErrorCodes) / kDacMaxCode * kDacFullScaleV;
+    const double out = dacVolts * (currentOutput ? kMilliampsPerDacVolt : kVoltsPerDacVolt)
+        * (1 + truth.gainErrorPpm * 1e-6);
+    // The output stage cannot drive below zero.
+    return qMax(0.0, out);
+}
+
+OutputReadings LiveModel::outputReadings(const SimConfiguration &ram,
+                                         const qv__pc_link__force_measurement_data_t &forcing, qint64 nowMs)
+{
+    const auto &hw = ram.hwConfig;
+    const auto live = compute(ram, forcing, nowMs);
+    OutputReadings r;
+    r.current = (hw.masterCode & kCurrentOutputBit) != 0;
+    r.flowCode = enabled(forcing.flowDacForceEnable)
+        ? forcing.flowDacForceValue
+        : DacAdjustment::codeForOutput(double(live.analogFlowOut), hw.flowDacGain, hw.flowDacOffset);
+    r.tempCode = enabled(forcing.tempDacForceEnable)
+        ? forcing.tempDacForceValue
+        : DacAdjustment::codeForOutput(double(live.analogTempOut), hw.tempDacGain, hw.tempDacOffset);
+    r.flow = meterReading(r.flowCode, m_settings.flowDac, r.current);
+    r.temp = meterReading(r.tempCode, m_settings.tempDac, r.current);
+    return r;
+}
+
+double LiveModel::trueFrequency(qint64 nowMs) const
+{
+    const double seconds = nowMs / 1000.0;
+    const double wave = 0.7 * std::sin(2 * kPi * seconds / 47.0) + 0.3 * std::sin(2 * kPi * seconds / 11.3);
+    return qMax(0.0, m_settings.frequencySetPointHz * (1 + m_settings.driftPercent / 100 * wave));
+}
+
+double LiveModel::truePt100Ohm() const
+{
+    return pt100Resistance(m_settings.temperatureC);
+}
+
+double LiveModel::trueAnalogVolts(const SimConfiguration &ram) const
+{
+    const auto &hw = ram.hwConfig;
+    const int count = int(qMin(hw.aivCount, quint32(kAivEntryCount)));
+    double volts[kAivEntryCount];
+    double celsius[kAivEntryCount];
+    for (int i = 0; i < count; ++i) {
+        volts[i] = hw.aivTable[i].voltage;
+        celsius[i] = hw.aivTable[i].temperature;
+    }
+    return interpolate(celsius, volts, count, m_settings.temperatureC);
+}
+
 float LiveModel::kFactor(const SimConfiguration &ram, float frequency, float fv)
 {
     const quint32 method = ram.calibConfig.method;
@@ -107,9 +164,7 @@ qv__pc_link__live_data_t LiveModel::compute(const SimConfiguration &ram,
     qv__pc_link__live_data_t live;
 
     // Inputs as the converter measures them.
-    const double wave = 0.7 * std::sin(2 * kPi * seconds / 47.0) + 0.3 * std::sin(2 * kPi * seconds / 11.3);
-    const double trueFrequency = qMax(0.0, m_settings.frequencySetPointHz * (1 + m_settings.driftPercent / 100 * wave));
-    const double measuredFrequency = trueFrequency * (1 + m_settings.frequencyErrorPpm * 1e-6)
+    const double measuredFrequency = trueFrequency(nowMs) * (1 + m_settings.frequencyErrorPpm * 1e-6)
         * (1 + double(hw.freqOffsetPpm) * 1e-6);
     live.frequencyIn = enabled(forcing.freqForceEnable) ? forcing.freqForceValue : float(measuredFrequency);
 
@@ -128,7 +183,7 @@ qv__pc_link__live_data_t LiveModel::compute(const SimConfiguration &ram,
         aivCelsius[i] = hw.aivTable[i].temperature;
     }
     if (hw.masterCode & 0x02) {
-        const double volts = interpolate(aivCelsius, aivVolts, aivCount, trueTemperature);
+        const double volts = trueAnalogVolts(ram);
         live.analogTempIn = float(volts * (1 + m_settings.analogErrorPpm * 1e-6) * double(hw.crystalFactorAnalogTemp));
     }
 

@@ -82,6 +82,18 @@ const std::vector<NumberCommand> &numberCommands()
         {"analog-error-ppm", "PPM", "error of the analog input voltage before its crystal factor", -100000,
          100000, false, [](SimTarget &t, double v, qint64) { t.model().analogErrorPpm = v; },
          [](SimTarget &t) { return t.model().analogErrorPpm; }},
+        {"flow-dac-gain-error-ppm", "PPM", "true gain error of the flow output stage", -100000, 100000, false,
+         [](SimTarget &t, double v, qint64) { t.model().flowDac.gainErrorPpm = v; },
+         [](SimTarget &t) { return t.model().flowDac.gainErrorPpm; }},
+        {"flow-dac-offset-error-codes", "CODES", "true offset of the flow output stage in DAC codes", -5000, 5000,
+         false, [](SimTarget &t, double v, qint64) { t.model().flowDac.offsetErrorCodes = v; },
+         [](SimTarget &t) { return t.model().flowDac.offsetErrorCodes; }},
+        {"temp-dac-gain-error-ppm", "PPM", "true gain error of the temperature output stage", -100000, 100000,
+         false, [](SimTarget &t, double v, qint64) { t.model().tempDac.gainErrorPpm = v; },
+         [](SimTarget &t) { return t.model().tempDac.gainErrorPpm; }},
+        {"temp-dac-offset-error-codes", "CODES", "true offset of the temperature output stage in DAC codes", -5000,
+         5000, false, [](SimTarget &t, double v, qint64) { t.model().tempDac.offsetErrorCodes = v; },
+         [](SimTarget &t) { return t.model().tempDac.offsetErrorCodes; }},
         {"device-id", "N", "device number reported by identification", 0, std::numeric_limits<quint32>::max(),
          true, [](SimTarget &t, double v, qint64) { t.identity().deviceId = quint32(v); },
          [](SimTarget &t) { return double(t.identity().deviceId); }},
@@ -174,6 +186,16 @@ Reply execute(SimTarget &target, const QString &line, qint64 nowMs)
         return ok(status(target));
     if (command == QLatin1String("fail"))
         return fail(target, args);
+    if (command == QLatin1String("meter")) {
+        const OutputReadings r = target.meter(nowMs);
+        const QString unit = r.current ? QStringLiteral("mA") : QStringLiteral("V");
+        return ok(QStringLiteral("flow-out=%1 %2 code=%3 temp-out=%4 %2 code=%5")
+                      .arg(formatNumber(r.flow), unit).arg(r.flowCode).arg(formatNumber(r.temp)).arg(r.tempCode));
+    }
+    if (command == QLatin1String("reference"))
+        return ok(QStringLiteral("frequency=%1 Hz pt100=%2 Ohm analog-in=%3 V")
+                      .arg(formatNumber(target.trueFrequency(nowMs)), formatNumber(target.truePt100Ohm()),
+                           formatNumber(target.trueAnalogVolts())));
     if (command == QLatin1String("reboot")) {
         target.restart(nowMs);
         return ok();
@@ -208,6 +230,8 @@ QString helpText()
                                                  QLatin1String(c.help));
     lines << QStringLiteral("fail ID [RESULT]: answer request ID with RESULT (default 1, 0 clears); fail off")
           << QStringLiteral("firmware TEXT: firmware text reported by identification")
+          << QStringLiteral("meter: what meters on the two analog outputs show, with the DAC codes")
+          << QStringLiteral("reference: the true frequency, PT100 resistance and analog voltage at the inputs")
           << QStringLiteral("reboot: power cycle (silent for restart-ms, then RAM from flash, forcing off)")
           << QStringLiteral("status: all settings on one line")
           << QStringLiteral("help: this list");

@@ -124,6 +124,7 @@ void SimTarget::handleRequest(quint32 id, const quint8 *body, qint64 nowMs)
     }
     case MSG_FORCE_MEASUREMENT_SET:
         m_forcing = recordFromBytes<qv__pc_link__force_measurement_data_t>(body);
+        traceForcedOutputs(nowMs);
         respond(id, &m_forcing, nowMs);
         break;
     case MSG_GET_ID: {
@@ -361,6 +362,18 @@ void SimTarget::perform(Action action, qint64)
     }
     if (m_nonVolatileChanged)
         m_nonVolatileChanged();
+}
+
+void SimTarget::traceForcedOutputs(qint64 nowMs)
+{
+    if (!m_trace || (!m_forcing.flowDacForceEnable && !m_forcing.tempDacForceEnable))
+        return;
+    const OutputReadings r = meter(nowMs);
+    const QString unit = r.current ? QStringLiteral("mA") : QStringLiteral("V");
+    if (m_forcing.flowDacForceEnable)
+        trace(QStringLiteral("   meter: flow output %1 %2 at DAC code %3").arg(r.flow, 0, 'f', 4).arg(unit).arg(r.flowCode));
+    if (m_forcing.tempDacForceEnable)
+        trace(QStringLiteral("   meter: temperature output %1 %2 at DAC code %3").arg(r.temp, 0, 'f', 4).arg(unit).arg(r.tempCode));
 }
 
 void SimTarget::trace(const QString &line)

@@ -72,6 +72,11 @@ public:
     MemoryDelays &memoryDelays() { return m_delays; }
     SimFaults &faults() { return m_faults; }
     LiveModelSettings &model() { return m_model.settings(); }
+    // What meters on the analog outputs show now, and the true values at the inputs.
+    OutputReadings meter(qint64 nowMs) { return m_model.outputReadings(m_ram, m_forcing, nowMs); }
+    double trueFrequency(qint64 nowMs) const { return m_model.trueFrequency(nowMs); }
+    double truePt100Ohm() const { return m_model.truePt100Ohm(); }
+    double trueAnalogVolts() const { return m_model.trueAnalogVolts(m_ram); }
 
     // The identification answer waits this long: the tool's probe discards whatever arrives in its first
     // 100 ms and then collects for 200 ms.
@@ -110,6 +115,7 @@ private:
     void writePage(const quint8 *body, qint64 nowMs);
     void activate(const quint8 *body, qint64 nowMs);
     void trace(const QString &line);
+    void traceForcedOutputs(qint64 nowMs);
 
     FrameDecoder m_decoder{FrameDecoder::Accept::Requests};
     SimConfiguration m_ram;

@@ -119,6 +119,201 @@
     </message>
 </context>
 <context>
+    <name>GroupADCScaling</name>
+    <message>
+        <source>bit Offset</source>
+        <translation>Bit-Offset</translation>
+    </message>
+    <message>
+        <source>Gain: </source>
+        <translation>Verstärkung: </translation>
+    </message>
+    <message>
+        <source>Offset: </source>
+        <translation>Offset: </translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+</context>
+<context>
+    <name>GroupCalibData</name>
+    <message>
+        <source>Load *.sav</source>
+        <translation>*.sav laden</translation>
+    </message>
+    <message>
+        <source>Frequency 
+in Hz</source>
+        <translation>Frequenz 
+in Hz</translation>
+    </message>
+    <message>
+        <source>K-Factor 
+in p/l</source>
+        <translation>K-Faktor 
+in p/l</translation>
+    </message>
+    <message>
+        <source>F/V 
+ in Hz/mm²/s</source>
+        <translation>F/V 
+ in Hz/mm²/s</translation>
+    </message>
+    <message>
+        <source>Serialnumber:</source>
+        <translation>Seriennummer:</translation>
+    </message>
+    <message>
+        <source>Job - Number:</source>
+        <translation>Auftragsnummer:</translation>
+    </message>
+    <message>
+        <source>Modell Number Flowmeter:</source>
+        <translation>Modellnummer Durchflussmesser:</translation>
+    </message>
+    <message>
+        <source>Calibration date:</source>
+        <translation>Kalibrierdatum:</translation>
+    </message>
+    <message>
+        <source>Average Temp</source>
+        <translation>Mittlere Temp.</translation>
+    </message>
+    <message>
+        <source>Calibration:</source>
+        <translation>Kalibrierung:</translation>
+    </message>
+    <message>
+        <source>Graph</source>
+        <translation>Graph</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Failure</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>dll missing</source>
+        <translation>Prüfsummen-Bibliothek fehlt</translation>
+    </message>
+    <message>
+        <source>Checksum of calibration-file not valid</source>
+        <translation>Prüfsumme der Kalibrierdatei ungültig</translation>
+    </message>
+    <message>
+        <source>Open Calibration File</source>
+        <translation>Kalibrierdatei öffnen</translation>
+    </message>
+    <message>
+        <source>sav-File (*.sav)</source>
+        <translation>sav-Datei (*.sav)</translation>
+    </message>
+    <message>
+        <source>File is not a calibration file</source>
+        <translation>Die Datei ist keine Kalibrierdatei</translation>
+    </message>
+    <message>
+        <source>cannot open file</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Calibration File not valid</source>
+        <translation>Kalibrierdatei ungültig</translation>
+    </message>
+</context>
+<context>
+    <name>GroupCrystalFactor</name>
+    <message>
+        <source>Crystal factor:</source>
+        <translation>Quarzfaktor:</translation>
+    </message>
+    <message>
+        <source>Offset ppm:</source>
+        <translation>Offset ppm:</translation>
+    </message>
+    <message>
+        <source>Ohm</source>
+        <translation>Ohm</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequenz</translation>
+    </message>
+    <message>
+        <source>Hz</source>
+        <translation>Hz</translation>
+    </message>
+    <message>
+        <source>Analog Temp Input</source>
+        <translation>Analoger Temperatureingang</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>V</translation>
+    </message>
+    <message>
+        <source>Calculate</source>
+        <translation>Berechnen</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>measured value is not a number. 
+Is PT100 input active?)</source>
+        <translation>Der Messwert ist keine Zahl. 
+Ist der PT100-Eingang aktiv?)</translation>
+    </message>
+    <message>
+        <source>input value from target is not a number</source>
+        <translation>Der Eingangswert vom Gerät ist keine Zahl</translation>
+    </message>
+    <message>
+        <source>measured value is not a number. 
+Is analog temp input active?</source>
+        <translation>Der Messwert ist keine Zahl. 
+Ist der analoge Temperatureingang aktiv?</translation>
+    </message>
+    <message>
+        <source>input value is not a valid number</source>
+        <translation>Der Eingabewert ist keine gültige Zahl</translation>
+    </message>
+    <message>
+        <source>Crystal Factor for PT100 measurement is </source>
+        <translation>Der Quarzfaktor für die PT100-Messung ist </translation>
+    </message>
+    <message>
+        <source>Crystal-Factor for frequency input measurement is </source>
+        <translation>Der Quarzfaktor für die Frequenzeingangsmessung ist </translation>
+    </message>
+    <message>
+        <source>Crystal Factor for Analog Temp Input measurement is </source>
+        <translation>Der Quarzfaktor für die Messung am analogen Temperatureingang ist </translation>
+    </message>
+    <message>
+        <source>Crystal factor: </source>
+        <translation>Quarzfaktor: </translation>
+    </message>
+    <message>
+        <source>Offset ppm: </source>
+        <translation>Offset ppm: </translation>
+    </message>
+</context>
+<context>
     <name>GroupFlowAnalogScaling</name>
     <message>
         <source>Here you can adjust a offset to the device for analog Flow output</source>
@@ -130,6 +325,110 @@
     <message>
         <source>Use for all</source>
         <translation>Für alle übernehmen</translation>
+    </message>
+</context>
+<context>
+    <name>GroupFluidData</name>
+    <message>
+        <source>Temperature 
+in °C</source>
+        <translation>Temperatur 
+in °C</translation>
+    </message>
+    <message>
+        <source>Load *.fcv</source>
+        <translation>*.fcv laden</translation>
+    </message>
+    <message>
+        <source>Save *.fcv</source>
+        <translation>*.fcv speichern</translation>
+    </message>
+    <message>
+        <source>Viscosity 
+in mm²/s</source>
+        <translation>Viskosität 
+in mm²/s</translation>
+    </message>
+    <message>
+        <source>Density 
+in kg/dm³</source>
+        <translation>Dichte 
+in kg/dm³</translation>
+    </message>
+    <message>
+        <source>Graph</source>
+        <translation>Graph</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Activate</source>
+        <translation>Aktivieren</translation>
+    </message>
+    <message>
+        <source>Viscosity</source>
+        <translation>Viskosität</translation>
+    </message>
+    <message>
+        <source>Density</source>
+        <translation>Dichte</translation>
+    </message>
+    <message>
+        <source>Fluid:</source>
+        <translation>Fluid:</translation>
+    </message>
+    <message>
+        <source>Open Fluid File</source>
+        <translation>Fluiddatei öffnen</translation>
+    </message>
+    <message>
+        <source>Fluid-File (*.fcv)</source>
+        <translation>Fluiddatei (*.fcv)</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>File is not a fluid File</source>
+        <translation>Die Datei ist keine Fluiddatei</translation>
+    </message>
+    <message>
+        <source>cannot open File</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>File is invalid</source>
+        <translation>Die Datei ist ungültig</translation>
+    </message>
+    <message>
+        <source>Save Fluid File</source>
+        <translation>Fluiddatei speichern</translation>
+    </message>
+    <message>
+        <source>Failure</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Unable to open File</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+</context>
+<context>
+    <name>GroupLEDMode</name>
+    <message>
+        <source>Normal Mode</source>
+        <translation>Normalmodus</translation>
+    </message>
+    <message>
+        <source>Black Mode</source>
+        <translation>Dunkelmodus</translation>
+    </message>
+    <message>
+        <source>Write LED mode</source>
+        <translation>LED-Modus schreiben</translation>
     </message>
 </context>
 <context>
@@ -241,6 +540,45 @@ STARTEN</translation>
     </message>
 </context>
 <context>
+    <name>GroupMasterCode</name>
+    <message>
+        <source>Smart Function</source>
+        <translation>Smart-Funktion</translation>
+    </message>
+    <message>
+        <source>5 Curves</source>
+        <translation>5 Kurven</translation>
+    </message>
+    <message>
+        <source>PT 100</source>
+        <translation>PT 100</translation>
+    </message>
+    <message>
+        <source>Analog Input</source>
+        <translation>Analogeingang</translation>
+    </message>
+    <message>
+        <source>Tellarc</source>
+        <translation>Tellarc</translation>
+    </message>
+    <message>
+        <source>CAN</source>
+        <translation>CAN</translation>
+    </message>
+    <message>
+        <source>4-20mA</source>
+        <translation>4-20mA</translation>
+    </message>
+    <message>
+        <source>Write Master-Code</source>
+        <translation>Master-Code schreiben</translation>
+    </message>
+    <message>
+        <source>CODE:</source>
+        <translation>CODE:</translation>
+    </message>
+</context>
+<context>
     <name>GroupSimulation</name>
     <message>
         <source>Stop simulation</source>
@@ -309,6 +647,51 @@ STARTEN</translation>
     </message>
 </context>
 <context>
+    <name>MorvikGraph</name>
+    <message>
+        <source>back</source>
+        <translation>zurück</translation>
+    </message>
+    <message>
+        <source>show original Graph</source>
+        <translation>Originalgraph zeigen</translation>
+    </message>
+    <message>
+        <source>log.</source>
+        <translation>log.</translation>
+    </message>
+    <message>
+        <source>Only Viscosity is zoomable
+zoom vertical with mousewheel
+zoom horizontal with ctrl-mousewheel</source>
+        <translation>Nur die Viskosität ist zoombar
+vertikal zoomen mit dem Mausrad
+horizontal zoomen mit Strg-Mausrad</translation>
+    </message>
+    <message>
+        <source>Drag graph by moving mouse while
+left mouse-button pressed</source>
+        <translation>Graph verschieben: Maus bei gedrückter
+linker Maustaste bewegen</translation>
+    </message>
+    <message>
+        <source>Zoom vertical with mousewheel
+zoom horizontal with ctrl-mousewheel
+</source>
+        <translation>Vertikal zoomen mit dem Mausrad
+horizontal zoomen mit Strg-Mausrad
+</translation>
+    </message>
+    <message>
+        <source>Lin.</source>
+        <translation>Lin.</translation>
+    </message>
+    <message>
+        <source>Log.</source>
+        <translation>Log.</translation>
+    </message>
+</context>
+<context>
     <name>PortDiscovery</name>
     <message>
         <source>Cannot open %1: it is in use by another program.</source>
@@ -317,6 +700,30 @@ STARTEN</translation>
     <message>
         <source>Cannot open %1: permission denied. Add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again.</source>
         <translation>%1 kann nicht geöffnet werden: Zugriff verweigert. Fügen Sie Ihren Benutzer der Gruppe dialout hinzu (sudo usermod -aG dialout $USER) und melden Sie sich neu an.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: no such device. Check the port name and the cable.</source>
+        <translation>%1 kann nicht geöffnet werden: Gerät nicht vorhanden. Prüfen Sie den Namen des Anschlusses und das Kabel.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it is a directory, not a serial port.</source>
+        <translation>%1 kann nicht geöffnet werden: Es ist ein Ordner, kein serieller Anschluss.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: it is a regular file, not a serial port.</source>
+        <translation>%1 kann nicht geöffnet werden: Es ist eine gewöhnliche Datei, kein serieller Anschluss.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1.</source>
+        <translation>%1 kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2.</source>
+        <translation>%1 kann nicht geöffnet werden: %2.</translation>
+    </message>
+    <message>
+        <source>No target answers on %1.</source>
+        <translation>An %1 antwortet kein Gerät.</translation>
     </message>
 </context>
 <context>
@@ -347,6 +754,33 @@ STARTEN</translation>
     <message>
         <source>The simulated target did not announce its port.</source>
         <translation>Das simulierte Gerät hat seinen Anschluss nicht gemeldet.</translation>
+    </message>
+</context>
+<context>
+    <name>TabCAN</name>
+    <message>
+        <source>CAN Output</source>
+        <translation>CAN-Ausgang</translation>
+    </message>
+    <message>
+        <source>DEC (0 ... 2047)</source>
+        <translation>DEZ (0 ... 2047)</translation>
+    </message>
+    <message>
+        <source>HEX (0x000 ... 0x7FF)</source>
+        <translation>HEX (0x000 ... 0x7FF)</translation>
+    </message>
+    <message>
+        <source>CAN ID:</source>
+        <translation>CAN-ID:</translation>
+    </message>
+    <message>
+        <source>0x</source>
+        <translation>0x</translation>
+    </message>
+    <message>
+        <source>Baudrate:</source>
+        <translation>Baudrate:</translation>
     </message>
 </context>
 <context>
@@ -430,6 +864,47 @@ Firmware ohne Sicherung aktualisieren?</translation>
     <message>
         <source>Backup failed</source>
         <translation>Sicherung fehlgeschlagen</translation>
+    </message>
+</context>
+<context>
+    <name>TabMasterSettings</name>
+    <message>
+        <source>Input ADC Adjust - CrystalFactor</source>
+        <translation>Eingangs-ADC-Abgleich – Quarzfaktor</translation>
+    </message>
+    <message>
+        <source>Master Code</source>
+        <translation>Master-Code</translation>
+    </message>
+    <message>
+        <source>DAC Flow Analog Output Adjust</source>
+        <translation>DAC-Abgleich Analog-Durchflussausgang</translation>
+    </message>
+    <message>
+        <source>DAC Temperature Analog Output Adjust</source>
+        <translation>DAC-Abgleich Analog-Temperaturausgang</translation>
+    </message>
+    <message>
+        <source>LED Mode Settings</source>
+        <translation>LED-Modus</translation>
+    </message>
+    <message>
+        <source>Wrong Value</source>
+        <translation>Falscher Wert</translation>
+    </message>
+    <message>
+        <source>please insert a valid value </source>
+        <translation>Bitte geben Sie einen gültigen Wert ein </translation>
+    </message>
+    <message>
+        <source>want to save? </source>
+        <translation>Speichern? </translation>
+    </message>
+    <message>
+        <source>
+The two points give no usable gain and offset; nothing was saved.</source>
+        <translation>
+Die beiden Punkte ergeben keine brauchbare Verstärkung und keinen Offset; es wurde nichts gespeichert.</translation>
     </message>
 </context>
 <context>
@@ -654,6 +1129,10 @@ Firmware ohne Sicherung aktualisieren?</translation>
     <message>
         <source>HW-Config received</source>
         <translation>HW-Konfiguration empfangen</translation>
+    </message>
+    <message>
+        <source>Write not completed: connection to the target lost</source>
+        <translation>Schreiben nicht abgeschlossen: Verbindung zum Gerät verloren</translation>
     </message>
 </context>
 </TS>

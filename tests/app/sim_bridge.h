@@ -31,6 +31,15 @@ public:
     // The target's clock, for scheduling silences.
     qint64 nowMs() const { return m_clock.elapsed(); }
 
+    // Bytes on the line that did not come from the target (another program, a stale answer).
+    void inject(const QByteArray &bytes) { m_pty.write(bytes); }
+    // The cable is pulled: the tool's side of the pty sees the device vanish.
+    void unplug()
+    {
+        m_pollTimer.stop();
+        m_pty.close();
+    }
+
     QVector<Request> requests;
     // The requests without the link's keep-alive identifications.
     QVector<Request> withoutKeepAlive() const;

@@ -83,6 +83,7 @@ private slots:
     void helpWindowsDoNotOutliveTheTool();
 
 private:
+    void detachTablePages();
     std::unique_ptr<myMainWindow> m_window;
     CentralWidget *m_central = nullptr;
 };
@@ -98,6 +99,12 @@ void TestResponseDispatch::init()
 {
     m_window = std::make_unique<myMainWindow>();
     m_central = m_window->centralPanel();
+}
+
+void TestResponseDispatch::detachTablePages()
+{
+    QObject::disconnect(m_central, &CentralWidget::sig_CalibData, m_central->calibrationPage(), nullptr);
+    QObject::disconnect(m_central, &CentralWidget::sig_FluidData, m_central->fluidPage(), nullptr);
 }
 
 void TestResponseDispatch::cleanup()
@@ -133,11 +140,13 @@ void TestResponseDispatch::dispatch_data()
                                          << "Simulation started" << 0u << "sig_forceDataAck" << false;
     QTest::newRow("0x82 frequency forced") << 0x82u << forceBody(1, 0, 0, 0) << 0u << "0,0,0" << "0,0,0"
                                            << false << "Simulation started" << 0u << "sig_forceDataAck" << false;
+    // The pages that take the hardware configuration (expert, calibration and fluid pages) set the arrow.
     QTest::newRow("0x84 whole hardware config") << 0x84u << patterned(136) << 0u << "1,0,0" << "0,0,0" << true
-                                                << "HW-Config received" << 0u << "sig_HWConfig" << false;
+                                                << "HW-Config received" << 0u << "sig_HWConfig" << true;
     QTest::newRow("0x85 ok") << 0x85u << resultBody(0) << 0u << "0,0,0" << "1,0,0" << true
                              << "HW-Config to RAM" << 0u << "" << false;
-    QTest::newRow("0x85 failed") << 0x85u << resultBody(3) << 0u << "0,0,0" << "2,0,0" << false << "" << 0u << "" << false;
+    // A refused write with no store to follow ends the sequence: nothing else would enable the widget.
+    QTest::newRow("0x85 failed") << 0x85u << resultBody(3) << 0u << "0,0,0" << "2,0,0" << true << "" << 0u << "" << false;
     QTest::newRow("0x88 table 3") << 0x88u << calibTableBody(3) << 0u << "1,0,0" << "0,0,0" << true
                                   << "Calib-Table received" << 0u << "sig_CalibData" << false;
     QTest::newRow("0x88 index 7 ignored") << 0x88u << calibTableBody(7) << 0u << "0,0,0" << "0,0,0" << false
@@ -146,8 +155,10 @@ void TestResponseDispatch::dispatch_data()
                              << "Calib-Table to RAM" << 0u << "" << false;
     QTest::newRow("0x89 ok, internal store pending") << 0x89u << resultBody(0) << 2u << "0,0,0" << "1,0,0"
                                                      << false << "" << 2u << "" << false;
-    QTest::newRow("0x89 failed") << 0x89u << resultBody(1) << 0u << "0,0,0" << "2,0,0" << false
+    QTest::newRow("0x89 failed") << 0x89u << resultBody(1) << 0u << "0,0,0" << "2,0,0" << true
                                  << "Write Failed CALIB_TABLE_SET" << 0u << "" << false;
+    QTest::newRow("0x91 failed, internal store pending") << 0x91u << resultBody(1) << 2u << "0,0,0" << "2,0,0"
+                                                         << false << "" << 2u << "" << false;
     QTest::newRow("0x8a table 2") << 0x8Au << fluidTableBody(2) << 0u << "1,0,0" << "0,0,0" << true
                                   << "Fluid-Table received" << 0u << "sig_FluidData" << false;
     QTest::newRow("0x8a index 5 ignored") << 0x8Au << fluidTableBody(5) << 0u << "0,0,0" << "0,0,0" << false
@@ -206,6 +217,9 @@ void TestResponseDispatch::dispatch()
     for (auto it = signalNames.begin(); it != signalNames.end(); ++it)
         spies[it.key()] = std::make_unique<QSignalSpy>(m_window.get(), it.value());
 
+    // The table pages rebuild a received table and store their own record; here only the window's
+    // copy into the target set is judged.
+    detachTablePages();
     const TargetSet before = m_window->targetSet();
     m_central->setEnabled(false);
     m_window->setState(stateBefore);
@@ -251,6 +265,7 @@ void TestResponseDispatch::dispatch()
 void TestResponseDispatch::tablesLandInTheirSlots()
 {
     // Every slot receives its own table and only that one changes.
+    detachTablePages();
     for (quint32 slot = 0; slot < 5; ++slot) {
         QByteArray calib = calibTableBody(slot);
         QByteArray fluid = fluidTableBody(slot);

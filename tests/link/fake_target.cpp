@@ -71,6 +71,14 @@ void FakeTarget::answer(quint32 requestId)
         --dropNext[requestId];
         return;
     }
+    if (requestId == MSG_GET_ID && !identificationBytes.isEmpty()) {
+        send(identificationBytes);
+        return;
+    }
+    if (foreignBefore.contains(requestId)) {
+        const quint32 foreign = foreignBefore.take(requestId);
+        send(buildFrame(foreign, bodyFor(foreign).constData()));
+    }
     const quint32 id = answerWithId.value(requestId, responseId(requestId));
     QByteArray frame = buildFrame(id, bodyFor(id).constData());
     if (corruptNext.value(requestId) > 0) {
@@ -84,6 +92,15 @@ void FakeTarget::answer(quint32 requestId)
             }
         }
     }
-    if (m_pty.write(frame))
+    const int delay = delayMs.value(requestId);
+    if (delay > 0)
+        QTimer::singleShot(delay, this, [this, frame] { send(frame); });
+    else
+        send(frame);
+}
+
+void FakeTarget::send(const QByteArray &frame)
+{
+    if (m_pty.isOpen() && !silent && m_pty.write(frame))
         lastAnswerMs = nowMs();
 }

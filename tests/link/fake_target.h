@@ -40,6 +40,9 @@ public:
     QHash<quint32, int> dropNext;           // request id -> answers to drop
     QHash<quint32, int> corruptNext;        // request id -> answers sent with a flipped checksum bit
     QHash<quint32, quint32> answerWithId;   // request id -> response id to answer with instead
+    QHash<quint32, int> delayMs;            // request id -> the answer goes out this much later
+    QHash<quint32, quint32> foreignBefore;  // request id -> a response id sent, once, just before the answer
+    QByteArray identificationBytes;         // when set, the raw bytes every identification is answered with
 
     // What happened.
     QVector<Request> requests;
@@ -53,6 +56,7 @@ public:
 private:
     void poll();
     void answer(quint32 requestId);
+    void send(const QByteArray &frame);
 
     TestPty m_pty;
     QTimer m_pollTimer;

@@ -1,5 +1,6 @@
 #include "fake_target.h"
 
+#include "link/frame_codec.h"
 #include "link/link_controller.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
@@ -74,7 +75,14 @@ private slots:
     void responsesArriveIntact();
     void resendsAfterBadAnswer_data();
     void resendsAfterBadAnswer();
-    void responseWithOtherIdCompletesRequest();
+    void foreignResponseIsDropped_data();
+    void foreignResponseIsDropped();
+    void garbledAnswerDuringLongCopyKeepsTheLink();
+    void strangerOnProbeIsNotTaken_data();
+    void strangerOnProbeIsNotTaken();
+    void namedPortProblemIsTold_data();
+    void namedPortProblemIsTold();
+    void namedPortMessageFollowsTheReason();
     void lossAfterSilenceAndReconnect();
     void unpluggedDeviceIsLostAtOnce();
     void requestsQueuedWhileDisconnectedAreDropped();
@@ -223,18 +231,144 @@ void TestMorvikComm::resendsAfterBadAnswer()
     QCOMPARE(m_rec->connection, QVector<int>{1});
 }
 
-void TestMorvikComm::responseWithOtherIdCompletesRequest()
+void TestMorvikComm::foreignResponseIsDropped_data()
 {
+    QTest::addColumn<quint32>("foreign");
+    QTest::newRow("a stale store result") << quint32(responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM));
+    QTest::newRow("a configuration nobody asked for") << quint32(responseId(MSG_CALIB_CONFIG_GET));
+    QTest::newRow("live data") << quint32(responseId(MSG_GET_LIVE_DATA));
+}
+
+void TestMorvikComm::foreignResponseIsDropped()
+{
+    QFETCH(quint32, foreign);
     startLink();
     QVERIFY(waitConnected());
-    m_target->answerWithId[MSG_HW_CONFIG_GET] = responseId(MSG_CALIB_CONFIG_GET);
+    // Another program's answer reaches the line just before the target's own.
+    m_target->foreignBefore[MSG_HW_CONFIG_GET] = foreign;
+    const int mark = m_rec->delivered.size();
     QCOMPARE(m_link->queueRequest(MSG_HW_CONFIG_GET, nullptr), 0);
-    QCOMPARE(m_link->queueRequest(MSG_CALIB_FLUID_DATA_FROM_FLASH, nullptr), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_FLUID_DATA_FROM_FLASH)), 1, 2000);
-    QCOMPARE(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1);
-    QCOMPARE(m_rec->countOf(responseId(MSG_HW_CONFIG_GET)), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_HW_CONFIG_GET)), 1, 2000);
     QTest::qWait(400);
+    QStringList after;
+    for (int i = mark; i < m_rec->delivered.size(); ++i) {
+        if (m_rec->delivered[i].id != responseId(MSG_GET_ID))
+            after << QString::number(m_rec->delivered[i].id, 16);
+    }
+    QCOMPARE(after, QStringList{QString::number(responseId(MSG_HW_CONFIG_GET), 16)});
+    for (const Delivered &d : qAsConst(m_rec->delivered)) {
+        if (d.id == responseId(MSG_HW_CONFIG_GET))
+            QCOMPARE(d.body, FakeTarget::bodyFor(d.id));
+    }
+    // Answered by its own response, so never sent twice.
     QCOMPARE(m_target->countOf(MSG_HW_CONFIG_GET), 1);
+    QCOMPARE(m_rec->connection, QVector<int>{1});
+}
+
+void TestMorvikComm::garbledAnswerDuringLongCopyKeepsTheLink()
+{
+    // The copy into the external memory outlasts the 3 s idle limit, and its answer arrives garbled.
+    constexpr int kCopyMs = 3400;
+    startLink();
+    QVERIFY(waitConnected());
+    m_target->delayMs[MSG_CALIB_FLUID_DATA_TO_EEPROM] = kCopyMs;
+    m_target->corruptNext[MSG_CALIB_FLUID_DATA_TO_EEPROM] = 1;
+    QCOMPARE(m_link->queueRequest(MSG_CALIB_FLUID_DATA_TO_EEPROM, nullptr), 0);
+    QCOMPARE(m_link->queueRequest(MSG_CALIB_CONFIG_GET, nullptr), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM)), 1, 4 * kCopyMs);
+    // The copy was asked for again and its real answer delivered, not a failure.
+    QCOMPARE(m_target->countOf(MSG_CALIB_FLUID_DATA_TO_EEPROM), 2);
+    for (const Delivered &d : qAsConst(m_rec->delivered)) {
+        if (d.id == responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM))
+            QCOMPARE(d.body, FakeTarget::bodyFor(d.id));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1, 2000);
+    QCOMPARE(m_rec->connection, QVector<int>{1});
+}
+
+void TestMorvikComm::strangerOnProbeIsNotTaken_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    const QByteArray noise = QByteArray::fromHex("00115599ddee0102030405060708090a0b0c0d0e0f1011121314151617");
+    QByteArray garbled = buildFrame(responseId(MSG_GET_ID), FakeTarget::bodyFor(responseId(MSG_GET_ID)).constData());
+    garbled[garbled.size() - 3] = char(garbled.at(garbled.size() - 3) == 0x11 ? 0x12 : 0x11);
+    QTest::newRow("start and identification id, then noise") << (QByteArray("*\x83", 2) + noise);
+    QTest::newRow("noise closed by an end marker") << (QByteArray("*\x83", 2) + noise + kFrameEnd);
+    QTest::newRow("whole frame, wrong checksum") << garbled;
+}
+
+void TestMorvikComm::strangerOnProbeIsNotTaken()
+{
+    QFETCH(QByteArray, reply);
+    m_target->identificationBytes = reply;
+    startLink();
+    QTRY_VERIFY_WITH_TIMEOUT(m_target->countOf(MSG_GET_ID) >= 3, 5000);
+    QCOMPARE(m_link->connected(), 0);
+    QVERIFY(m_rec->connection.isEmpty());
+    for (const FakeTarget::Request &r : qAsConst(m_target->requests))
+        QCOMPARE(r.id, quint32(MSG_GET_ID));
+    // The user named the port, so the user learns why nothing connects.
+    QCOMPARE(m_rec->messages, QStringList{noTargetAnswerText(m_target->portPath())});
+
+    // The same port with a real target behind it is taken.
+    m_target->identificationBytes.clear();
+    QVERIFY(waitConnected());
+}
+
+void TestMorvikComm::namedPortProblemIsTold_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a typo") << "missing" << "no such device";
+    QTest::newRow("a directory") << "directory" << "a directory, not a serial port";
+    QTest::newRow("a regular file") << "file" << "a regular file, not a serial port";
+}
+
+void TestMorvikComm::namedPortProblemIsTold()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("ttyUSB9"));
+    if (what == QLatin1String("directory"))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("ttyUSB9")));
+    if (what == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a port");
+    }
+    startLink({path});
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->messages.size(), 1, 3000);
+    QVERIFY2(m_rec->messages.first().contains(path) && m_rec->messages.first().contains(reason),
+             qPrintable(m_rec->messages.first()));
+    // Told once while nothing changes.
+    QTest::qWait(800);
+    QCOMPARE(m_rec->messages.size(), 1);
+    QCOMPARE(m_link->connected(), 0);
+}
+
+void TestMorvikComm::namedPortMessageFollowsTheReason()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("converter"));
+    startLink({path});
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->messages.size(), 1, 3000);
+    QVERIFY2(m_rec->messages.last().contains(QStringLiteral("no such device")), qPrintable(m_rec->messages.last()));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->messages.size(), 2, 3000);
+    QVERIFY2(m_rec->messages.last().contains(QStringLiteral("regular file")), qPrintable(m_rec->messages.last()));
+
+    // The right device appears under the name: it connects, and nothing more is said.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::link(m_target->portPath(), path));
+    QVERIFY(waitConnected());
+    QCOMPARE(m_rec->messages.size(), 2);
+    QCOMPARE(m_link->portName(), path);
 }
 
 void TestMorvikComm::lossAfterSilenceAndReconnect()

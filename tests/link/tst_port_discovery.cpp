@@ -16,6 +16,8 @@ private slots:
     void environmentIsRead();
     void openFailureTexts_data();
     void openFailureTexts();
+    void namedPortTexts_data();
+    void namedPortTexts();
 };
 
 void TestPortDiscovery::usbSerialNames_data()
@@ -122,6 +124,37 @@ void TestPortDiscovery::openFailureTexts()
     }
     QVERIFY(text.contains("/dev/ttyACM0"));
     QVERIFY2(text.contains(mustContain), qPrintable(text));
+}
+
+void TestPortDiscovery::namedPortTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("accessible");
+    QTest::addColumn<QString>("mustContain");
+    // What stands at the path decides before the port's own error code.
+    QTest::newRow("missing") << int(PortFileKind::Missing) << int(QSerialPort::DeviceNotFoundError) << false
+                             << "no such device";
+    QTest::newRow("directory") << int(PortFileKind::Directory) << int(QSerialPort::OpenError) << true
+                               << "directory";
+    QTest::newRow("regular file") << int(PortFileKind::RegularFile) << int(QSerialPort::UnsupportedOperationError)
+                                  << true << "regular file";
+    QTest::newRow("device without permission") << int(PortFileKind::Device) << int(QSerialPort::PermissionError)
+                                               << false << "dialout";
+    QTest::newRow("device that is no tty") << int(PortFileKind::Device)
+                                           << int(QSerialPort::UnsupportedOperationError) << true
+                                           << "Inappropriate ioctl for device";
+}
+
+void TestPortDiscovery::namedPortTexts()
+{
+    QFETCH(int, kind);
+    QFETCH(int, error);
+    QFETCH(bool, accessible);
+    QFETCH(QString, mustContain);
+    const QString text = namedPortFailureText("/dev/ttyUSB9", PortFileKind(kind), QSerialPort::SerialPortError(error),
+                                              accessible, QStringLiteral("Inappropriate ioctl for device"));
+    QVERIFY2(text.contains("/dev/ttyUSB9") && text.contains(mustContain), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestPortDiscovery)

@@ -134,6 +134,8 @@ private slots:
     void cutOff_data();
     void cutOff();
     void cutOffLoadedBackInPounds();
+    void cutOffKeptWhenItsUnitCannotBeShown_data();
+    void cutOffKeptWhenItsUnitCannotBeShown();
     void displayWordAndUnitSynchronisation();
     void scalingGroupEdits_data();
     void scalingGroupEdits();
@@ -557,6 +559,42 @@ void TstSettingsPage::cutOffLoadedBackInPounds()
     QCOMPARE(page.box("cbCutOffTime")->currentText(), QStringLiteral("h"));
     QCOMPARE(page.line("leCutOff")->text(), QStringLiteral("1.00017"));
     QCOMPARE(page.set.calibConfig.cutOffFlow, flowEntryToBase(1.00017, 5, 2));
+}
+
+void TstSettingsPage::cutOffKeptWhenItsUnitCannotBeShown_data()
+{
+    QTest::addColumn<uint>("word");
+    QTest::addColumn<float>("cutOff");
+    QTest::addColumn<QString>("shown");  // in the units the lists keep showing: m³/min before
+    QTest::addColumn<QString>("volume");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("volume index 7") << 0x71u << 5.0f << "0.005" << "m³" << "min";
+    QTest::newRow("time index 3") << 0x03u << 42.0f << "42" << "l" << "min";
+    QTest::newRow("both beyond their lists") << 0xF9u << 7.5f << "0.0075" << "m³" << "min";
+}
+
+void TstSettingsPage::cutOffKeptWhenItsUnitCannotBeShown()
+{
+    QFETCH(uint, word);
+    QFETCH(float, cutOff);
+    Page page;
+    // An earlier load left m³/min and 3 m³/min in the controls.
+    qv__pc_link__calib_config_t before;
+    before.cutOffFlow = 3000;
+    before.displaySettings = composeDisplaySettings(1, 2, 0, 0);
+    page.tab->setCalibConfig(before);
+    QCOMPARE(page.line("leCutOff")->text(), QStringLiteral("3"));
+
+    qv__pc_link__calib_config_t c;
+    c.cutOffFlow = cutOff;
+    c.displaySettings = word;
+    page.set.calibConfig = c;
+    page.tab->setCalibConfig(c);
+    QCOMPARE(page.set.calibConfig.cutOffFlow, cutOff);
+    QCOMPARE(page.set.calibConfig.displaySettings, quint32(word));
+    QTEST(page.line("leCutOff")->text(), "shown");
+    QTEST(page.box("cbCutOffVolume")->currentText(), "volume");
+    QTEST(page.box("cbCutOffTime")->currentText(), "time");
 }
 
 void TstSettingsPage::displayWordAndUnitSynchronisation()

@@ -159,6 +159,7 @@ private slots:
     void badArguments();
     void linkControlAndReconnect();
     void corruptedAnswersAndVerboseTrace();
+    void meterForForcedCode();
 
 private:
     QTemporaryDir m_dir;
@@ -365,6 +366,26 @@ void TstSimPty::corruptedAnswersAndVerboseTrace()
     QVERIFY2(trace.contains(QStringLiteral("rx QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET\n")), qPrintable(trace));
     QVERIFY(trace.contains(QStringLiteral("tx QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET_RESP (corrupted, bit")));
     QVERIFY(trace.contains(QStringLiteral("tx QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET_RESP\n")));
+}
+
+// What an external meter on the flow output shows for a forced code, on the control channel and in
+// the verbose trace: 62455 is 20 mA on a perfect stage, 62455 + 85 codes at +0.6 % on this one.
+void TstSimPty::meterForForcedCode()
+{
+    SimProcess sim;
+    QVERIFY(sim.start({"--verbose", "--flow-dac-gain-error-ppm", "6000", "--flow-dac-offset-error-codes", "85"}));
+    Line line;
+    QVERIFY(line.open(sim.device()));
+    qv__pc_link__force_measurement_data_t force;
+    force.flowDacForceEnable = 1;
+    force.flowDacForceValue = 62455;
+    QCOMPARE(line.ask(MSG_FORCE_MEASUREMENT_SET, recordToBytes(force)), responseId(MSG_FORCE_MEASUREMENT_SET));
+    const QString meter = sim.command(QStringLiteral("meter"));
+    QVERIFY2(meter.startsWith(QStringLiteral("ok flow-out=20.1473829")), qPrintable(meter));
+    QVERIFY2(meter.contains(QStringLiteral(" mA code=62455 ")), qPrintable(meter));
+    QCOMPARE(sim.stop(), 0);
+    const QString trace = QString::fromLocal8Bit(sim.process().readAllStandardError());
+    QVERIFY2(trace.contains(QStringLiteral("meter: flow output 20.1474 mA at DAC code 62455\n")), qPrintable(trace));
 }
 
 QTEST_GUILESS_MAIN(TstSimPty)

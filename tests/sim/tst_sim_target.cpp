@@ -126,6 +126,10 @@ private slots:
     void controlCommands_data();
     void controlCommands();
     void traceNamesMessages();
+    void outputMeters_data();
+    void outputMeters();
+    void outputsFollowStoredAdjustment();
+    void referenceShowsTrueInputs();
     void arbitraryInputNeverCrashes();
 };
 
@@ -700,6 +704,10 @@ void TstSimTarget::controlCommands_data()
     QTest::newRow("unknown") << "explode now" << false;
     QTest::newRow("status") << "status" << true;
     QTest::newRow("reboot") << "reboot" << true;
+    QTest::newRow("meter") << "meter" << true;
+    QTest::newRow("reference") << "reference" << true;
+    QTest::newRow("flow DAC gain error") << "flow-dac-gain-error-ppm -2500" << true;
+    QTest::newRow("temp DAC offset too large") << "temp-dac-offset-error-codes 9000" << false;
 }
 
 void TstSimTarget::controlCommands()
@@ -731,6 +739,111 @@ void TstSimTarget::traceNamesMessages()
     QCOMPARE(lines, QStringList({"rx QV__PC_LINK__MSG__CMD__GET_ID", "tx QV__PC_LINK__MSG__CMD__GET_ID_RESP",
                                  "rx QV__PC_LINK__MSG__CMD__CALIB_TABLE_SET",
                                  "tx QV__PC_LINK__MSG__CMD__CALIB_TABLE_SET_RESP result 0"}));
+}
+
+// The number after "key=" in a control reply.
+double replyValue(const QString &reply, const QString &key)
+{
+    const QRegularExpression re(QRegularExpression::escape(key) + QStringLiteral("=([-0-9.e+]+)"));
+    const QRegularExpressionMatch m = re.match(reply);
+    return m.hasMatch() ? m.captured(1).toDouble() : std::nan("");
+}
+
+void TstSimTarget::outputMeters_data()
+{
+    QTest::addColumn<quint32>("masterCode");
+    QTest::addColumn<bool>("flow");
+    QTest::addColumn<QString>("errors");
+    QTest::addColumn<quint32>("code");
+    QTest::addColumn<double>("reading");
+    QTest::addColumn<QString>("traceLine");
+    // A perfect stage: 20 mA (or 10 V) at code 62455, 4 mA (or 2 V) at 12491.
+    QTest::newRow("perfect 20 mA") << 0x7Fu << true << "0 0" << 62455u << 20.0
+                                   << "   meter: flow output 20.0000 mA at DAC code 62455";
+    QTest::newRow("perfect 2 V") << 0x3Fu << false << "0 0" << 12491u << 2.0
+                                 << "   meter: temperature output 2.0000 V at DAC code 12491";
+    // 62540 / 3122.75 x 1.006
+    QTest::newRow("flow +0.6 % +85 codes") << 0x7Fu << true << "6000 85" << 62455u << 20.1473829
+                                           << "   meter: flow output 20.1474 mA at DAC code 62455";
+    // 12431 / 6245.5 x 0.9955
+    QTest::newRow("temp -0.45 % -60 codes") << 0x3Fu << false << "-4500 -60" << 12491u << 1.98143631
+                                            << "   meter: temperature output 1.9814 V at DAC code 12491";
+    QTest::newRow("below zero reads 0") << 0x7Fu << true << "0 -60" << 10u << 0.0
+                                        << "   meter: flow output 0.0000 mA at DAC code 10";
+}
+
+void TstSimTarget::outputMeters()
+{
+    QFETCH(quint32, masterCode);
+    QFETCH(bool, flow);
+    QFETCH(QString, errors);
+    QFETCH(quint32, code);
+    QFETCH(double, reading);
+    QFETCH(QString, traceLine);
+    SimTarget target;
+    Tool tool{target};
+    const QString prefix = flow ? QStringLiteral("flow-dac-") : QStringLiteral("temp-dac-");
+    QVERIFY(SimControl::execute(target, prefix + "gain-error-ppm " + errors.section(' ', 0, 0), 0).ok);
+    QVERIFY(SimControl::execute(target, prefix + "offset-error-codes " + errors.section(' ', 1, 1), 0).ok);
+    target.ram().hwConfig.masterCode = masterCode;
+    QStringList lines;
+    target.setTrace([&lines](const QString &line) { lines << line; });
+    qv__pc_link__force_measurement_data_t force;
+    (flow ? force.flowDacForceEnable : force.tempDacForceEnable) = 1;
+    (flow ? force.flowDacForceValue : force.tempDacForceValue) = code;
+    tool.ask(MSG_FORCE_MEASUREMENT_SET, recordToBytes(force));
+    QVERIFY2(lines.contains(traceLine), qPrintable(lines.join('\n')));
+
+    const SimControl::Reply meter = SimControl::execute(target, QStringLiteral("meter"), tool.now);
+    QVERIFY(meter.ok);
+    const double shown = replyValue(meter.text, flow ? "flow-out" : "temp-out");
+    QVERIFY2(std::fabs(shown - reading) < 1e-6, qPrintable(meter.text));
+    QVERIFY(meter.text.contains(masterCode & 0x40 ? " mA" : " V"));
+    // The converter itself still believes in its stored adjustment.
+    const auto live = tool.live();
+    const float believed = flow ? live.analogFlowOut : live.analogTempOut;
+    QVERIFY(std::fabs(believed - float(LiveModel::dacOutput(code, 0.2325017f, -0.24725997f))) < 1e-4f);
+}
+
+void TstSimTarget::outputsFollowStoredAdjustment()
+{
+    SimTarget target;
+    Tool tool{target};
+    const DacTruth truth = target.model().flowDac;
+    // The adjustment that matches this unit's flow stage exactly (current output).
+    const double unitsPerDacVolt = 65535.0 / (3122.75 * 2.5) * (1 + truth.gainErrorPpm * 1e-6);
+    auto &hw = target.ram().hwConfig;
+    hw.flowDacGain = float(1.0 / unitsPerDacVolt);
+    hw.flowDacOffset = float(truth.offsetErrorCodes / 65535.0 * 2.5 * unitsPerDacVolt);
+    // Below the minimum frequency the flow is 0, so the converter wants 4 mA; far above 300 l/min, 20 mA.
+    for (const auto &[frequency, wanted] : {std::pair<float, double>{1.0f, 4.0}, {20000.0f, 20.0}}) {
+        qv__pc_link__force_measurement_data_t force;
+        force.freqForceEnable = 1;
+        force.freqForceValue = frequency;
+        tool.ask(MSG_FORCE_MEASUREMENT_SET, recordToBytes(force));
+        const QString meter = SimControl::execute(target, QStringLiteral("meter"), tool.now).text;
+        // One DAC code is 0.00032 mA.
+        QVERIFY2(std::fabs(replyValue(meter, "flow-out") - wanted) < 0.0005, qPrintable(meter));
+    }
+    // The default adjustment (made for a voltage stage) is far off on this unit's current output.
+    hw.flowDacGain = 0.2325017f;
+    hw.flowDacOffset = -0.24725997f;
+    const QString meter = SimControl::execute(target, QStringLiteral("meter"), tool.now).text;
+    QVERIFY2(std::fabs(replyValue(meter, "flow-out") - 20.0) > 1.0, qPrintable(meter));
+}
+
+void TstSimTarget::referenceShowsTrueInputs()
+{
+    SimTarget target;
+    QVERIFY(SimControl::execute(target, QStringLiteral("drift 0"), 0).ok);
+    QVERIFY(SimControl::execute(target, QStringLiteral("frequency 1000"), 0).ok);
+    QVERIFY(SimControl::execute(target, QStringLiteral("pt100-error-ppm 3000"), 0).ok);
+    const QString reply = SimControl::execute(target, QStringLiteral("reference"), 1234).text;
+    QVERIFY(std::fabs(replyValue(reply, "frequency") - 1000.0) < 1e-9);
+    // IEC 60751 at 25 C: 100 x (1 + 3.9083e-3 x 25 - 5.775e-7 x 625).
+    QVERIFY2(std::fabs(replyValue(reply, "pt100") - 109.73465625) < 1e-6, qPrintable(reply));
+    // 25 C on the table 0 V = -50 C, 5 V = 50 C, 10 V = 150 C.
+    QVERIFY(std::fabs(replyValue(reply, "analog-in") - 3.75) < 1e-9);
 }
 
 void TstSimTarget::arbitraryInputNeverCrashes()

@@ -1,0 +1,135 @@
+#include "tables/calibration_curve_data.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kSignificantDigits = 6;
+
+} // namespace
+
+bool fvLess(float a, float b)
+{
+    // Texts such as "nan" read as NaN; they go last so the order stays a strict weak one.
+    if (std::isnan(a))
+        return false;
+    return std::isnan(b) || a < b;
+}
+
+QString formatG6(double value)
+{
+    return QString::number(value, 'g', kSignificantDigits);
+}
+
+void writeRecordText(char (&field)[kTextFieldSize], const QString &text)
+{
+    QByteArray bytes = text.toLocal8Bit();
+    bytes.truncate(kTextFieldSize - 1);
+    std::memset(field, 0, sizeof field);
+    std::memcpy(field, bytes.constData(), size_t(bytes.size()));
+}
+
+QString readRecordText(const char (&field)[kTextFieldSize])
+{
+    return QString::fromLocal8Bit(field, int(qstrnlen(field, kTextFieldSize)));
+}
+
+CalibrationCurveData::CalibrationCurveData()
+{
+    points.reserve(kCalibPointCount);
+}
+
+void CalibrationCurveData::clear()
+{
+    calibrationName.clear();
+    serialNumber.clear();
+    modelNumber.clear();
+    jobNumber.clear();
+    calibrationDate.clear();
+    pointCount = 0;
+    averageTemperature = 0;
+    points.clear();
+}
+
+CalibrationCurveData::Edit CalibrationCurveData::editCell(int row, int column, const QString &text,
+                                                          bool rowHasAllCells, bool otherCellsFilled)
+{
+    if (row < 0 || column < 0 || column >= CalibrationPointText::ColumnCount)
+        return Edit::Applied;
+    if (text.isEmpty()) {
+        if (!rowHasAllCells)
+            return Edit::RowIncomplete;
+        // Only a complete row loses its point; clearing its second cell removes nothing more.
+        if (otherCellsFilled) {
+            if (row < points.size())
+                points.remove(row);
+            if (pointCount > 0)
+                --pointCount;
+        }
+        return Edit::Applied;
+    }
+    if (row < pointCount) {
+        if (row >= points.size())
+            points.resize(row + 1);
+        points[row].text[size_t(column)] = text;
+        if (points[row].allEqual(QStringLiteral("0"))) {
+            points.remove(row);
+            --pointCount;
+        }
+        return Edit::Applied;
+    }
+    if (text == QLatin1String("0") || row >= kCalibPointCount)
+        return Edit::Applied;
+    if (row >= points.size())
+        points.resize(row + 1);
+    points[row].text[size_t(column)] = text;
+    pointCount = row + 1;
+    return Edit::Applied;
+}
+
+void CalibrationCurveData::toRecord(qv__pc_link__calib_table_t &record) const
+{
+    writeRecordText(record.calibrationName, calibrationName);
+    writeRecordText(record.serialNumber, serialNumber);
+    writeRecordText(record.modelNumber, modelNumber);
+    writeRecordText(record.jobNumber, jobNumber);
+    writeRecordText(record.calibrationDate, calibrationDate);
+
+    // The record never claims more points than the curve holds texts for.
+    const int count = std::clamp(pointCount, 0, std::min(int(points.size()), kCalibPointCount));
+    record.pointCount = quint32(count);
+    record.averageTemperature = formatG6(double(averageTemperature)).toFloat();
+
+    std::array<qv__pc_link__calib_point_t, kCalibPointCount> sorted{};
+    for (int i = 0; i < count; ++i) {
+        const auto &p = points[i].text;
+        sorted[size_t(i)] = {p[CalibrationPointText::Frequency].toFloat(), p[CalibrationPointText::Fv].toFloat(),
+                             p[CalibrationPointText::KFactor].toFloat()};
+    }
+    std::stable_sort(sorted.begin(), sorted.begin() + count,
+                     [](const auto &a, const auto &b) { return fvLess(a.fv, b.fv); });
+    std::copy(sorted.begin(), sorted.begin() + count, record.points);
+    record.tableState = count != 0 ? 2 : 0;
+}
+
+CalibrationCurveData CalibrationCurveData::fromRecord(const qv__pc_link__calib_table_t &record)
+{
+    CalibrationCurveData curve;
+    for (const auto &point : record.points) {
+        CalibrationPointText text;
+        text.text[CalibrationPointText::Frequency] = formatG6(double(point.frequency));
+        text.text[CalibrationPointText::KFactor] = formatG6(double(point.kFactor));
+        text.text[CalibrationPointText::Fv] = formatG6(double(point.fv));
+        curve.points.append(text);
+    }
+    curve.calibrationName = readRecordText(record.calibrationName);
+    curve.serialNumber = readRecordText(record.serialNumber);
+    curve.modelNumber = readRecordText(record.modelNumber);
+    curve.jobNumber = readRecordText(record.jobNumber);
+    curve.calibrationDate = readRecordText(record.calibrationDate);
+    curve.pointCount = int(std::min(record.pointCount, quint32(kCalibPointCount)));
+    curve.averageTemperature = record.averageTemperature;
+    return curve;
+}

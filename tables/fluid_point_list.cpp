@@ -1,0 +1,62 @@
+#include "tables/fluid_point_list.h"
+
+#include "tables/calibration_curve_data.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+const QString kFillerText = QStringLiteral("-");
+
+} // namespace
+
+FluidPointList::Edit FluidPointList::editCell(int row, int column, const QString &text, bool rowHasBothCells,
+                                              const QString &otherCellText)
+{
+    if (row < 0 || row >= kVisibleRows || (column != Temperature && column != Value))
+        return Edit::Applied;
+    if (!text.isEmpty()) {
+        // Rows skipped on the way down become "-" pairs, which count as points at 0 degrees C.
+        while (pairs.size() <= row)
+            pairs.append({kFillerText, kFillerText});
+        (column == Temperature ? pairs[row].temperature : pairs[row].value) = text;
+        return Edit::Applied;
+    }
+    if (!rowHasBothCells)
+        return Edit::RowIncomplete;
+    if (!otherCellText.isEmpty() && row < pairs.size())
+        pairs.remove(row);
+    return Edit::Applied;
+}
+
+int FluidPointList::toPoints(qv__pc_link__fluid_point_t *points, int capacity) const
+{
+    const int count = std::min(int(pairs.size()), capacity);
+    std::array<qv__pc_link__fluid_point_t, kViscosityPointCount> sorted{};
+    for (int i = 0; i < count; ++i)
+        sorted[size_t(i)] = {pairs[i].temperature.toFloat(), pairs[i].value.toFloat()};
+    std::stable_sort(sorted.begin(), sorted.begin() + count,
+                     [](const auto &a, const auto &b) { return fvLess(a.temperature, b.temperature); });
+    std::copy(sorted.begin(), sorted.begin() + count, points);
+    return count;
+}
+
+FluidPointList FluidPointList::fromPoints(const qv__pc_link__fluid_point_t *points, quint32 count, int capacity)
+{
+    FluidPointList list;
+    const int shown = int(std::min(count, quint32(capacity)));
+    for (int i = 0; i < shown; ++i)
+        list.pairs.append({formatG6(double(points[i].temperature)), formatG6(double(points[i].value))});
+    return list;
+}
+
+void fluidListsToRecord(const FluidPointList &viscosity, const FluidPointList &density, const QString &name,
+                        qv__pc_link__fluid_table_t &record)
+{
+    static_assert(kViscosityPointCount >= kDensityPointCount);
+    record.tableState = 1;
+    record.viscosityCount = quint32(viscosity.toPoints(record.viscosityPoints, kViscosityPointCount));
+    record.densityCount = quint32(density.toPoints(record.densityPoints, kDensityPointCount));
+    writeRecordText(record.fluidName, name);
+}

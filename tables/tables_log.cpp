@@ -1,0 +1,3 @@
+#include "tables/tables_log.h"
+
+Q_LOGGING_CATEGORY(lcTables, "pelmar.tables")
