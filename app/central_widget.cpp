@@ -6,6 +6,9 @@
 #include "app/message_boxes.h"
 #include "expert/tab_can.h"
 #include "expert/tab_master_settings.h"
+#include "files/project_file.h"
+#include "files/project_text.h"
+#include "files/report_page.h"
 #include "firmware/tab_firmware_update.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
@@ -570,13 +573,33 @@ void CentralWidget::openHelpFile()
 
 void CentralWidget::writeToProjectFile(QString fileName)
 {
-    // The project file format comes with the file tools; until then nothing is written.
-    qCWarning(lcApp) << "writeToProjectFile: project files are not available yet:" << fileName;
+    qCDebug(lcApp) << "writeToProjectFile" << fileName;
+    const ProjectFileResult result = saveProjectFile(*m_targetSet, fileName);
+    if (!result.ok)
+        MessageBoxes::critical(this, result.title, result.text);
 }
 
 void CentralWidget::readFromProjectFile(QString fileName)
 {
-    qCWarning(lcApp) << "readFromProjectFile: project files are not available yet:" << fileName;
+    qCDebug(lcApp) << "readFromProjectFile" << fileName;
+    const ProjectFileResult result = loadProjectFile(*m_targetSet, fileName);
+    if (!result.ok) {
+        if (!result.text.isEmpty())
+            MessageBoxes::critical(nullptr, result.title, result.text);
+        return;
+    }
+    // The pages learn the loaded project as they learn a read: through the same relays.
+    for (int slot = 0; slot < kTableCount; ++slot)
+        emit sig_CalibData(m_targetSet->calibTables[slot]);
+    for (int slot = 0; slot < kTableCount; ++slot)
+        emit sig_FluidData(m_targetSet->fluidTables[slot]);
+    emit sig_HWConfig(m_targetSet->hwConfig);
+    emit sig_Calibconfig(m_targetSet->calibConfig);
+}
+
+int CentralWidget::getFileIDfromLine(QString line)
+{
+    return ::getFileIDfromLine(line);
 }
 
 void CentralWidget::openMasterSettingsPage()
@@ -598,5 +621,5 @@ void CentralWidget::openFirmwarePage()
 
 void CentralWidget::printPDF()
 {
-    qCWarning(lcApp) << "printPDF: the report is not available yet";
+    printReportPage(QStringLiteral("test.pdf"));
 }

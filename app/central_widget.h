@@ -53,6 +53,9 @@ public:
     // True when the last connection loss cut off a write sequence (its lamps have turned red).
     bool writeCutOffByLoss() const { return m_writeCutOffByLoss; }
 
+    // The tag of a project file line ("$1000:" gives 1000), -1 for a line without one.
+    static int getFileIDfromLine(QString line);
+
 signals:
     void sig_LiveRunStart();
     void sig_LiveRunStop();

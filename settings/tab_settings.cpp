@@ -1,5 +1,6 @@
 #include "settings/tab_settings.h"
 
+#include "app/file_dialogs.h"
 #include "app/message_boxes.h"
 #include "link/target_set.h"
 #include "live/group_live_run.h"
@@ -17,7 +18,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -534,7 +534,7 @@ void TabSettings::SimulationStop()
 
 void TabSettings::writeToFile()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save Project File"), QString(),
+    const QString fileName = FileDialogs::getSaveFileName(this, tr("Save Project File"), QString(),
                                                           tr("Project-File (*.lin)"));
     if (!fileName.isEmpty())
         emit sig_writeToProjectFile(fileName);
@@ -542,7 +542,7 @@ void TabSettings::writeToFile()
 
 void TabSettings::openProjectFile()
 {
-    const QString fileName = QFileDialog::getOpenFileName(this, tr("Open Project File"), QString(),
+    const QString fileName = FileDialogs::getOpenFileName(this, tr("Open Project File"), QString(),
                                                           tr("Project-File (*.lin)"));
     if (!fileName.isEmpty())
         openProjectFileNamed(fileName);

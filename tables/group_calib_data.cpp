@@ -5,7 +5,7 @@
 #include "files/checksum_library.h"
 #include "tables/calibration_file.h"
 #include "tables/delegate_calib.h"
-#include "tables/file_dialogs.h"
+#include "app/file_dialogs.h"
 #include "tables/tables_log.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 #include "curves/morvik_graph.h"
 #include "tables/calibration_curve_data.h"
 #include "tables/delegate_fluid.h"
-#include "tables/file_dialogs.h"
+#include "app/file_dialogs.h"
 #include "tables/fluid_file.h"
 #include "tables/switch.h"
 #include "tables/tables_log.h"

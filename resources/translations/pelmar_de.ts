@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>WRITE Pickoff</source>
-        <translation>SCHREIBEN Pickoff</translation>
+        <translation>SCHR. Pickoff</translation>
     </message>
     <message>
         <source>Read RAM</source>
@@ -475,7 +475,7 @@ in kg/dm³</translation>
     </message>
     <message>
         <source>Local PCB temperautre:</source>
-        <translation>Temperatur der Platine:</translation>
+        <translation>Platinentemperatur:</translation>
     </message>
     <message>
         <source>Calibration Source:</source>
@@ -483,7 +483,7 @@ in kg/dm³</translation>
     </message>
     <message>
         <source>Analog Flow OUT:</source>
-        <translation>Analog-Durchfluss AUS:</translation>
+        <translation>Analog Durchfl. AUS:</translation>
     </message>
     <message>
         <source>Analog Temp OUT:</source>
@@ -491,7 +491,7 @@ in kg/dm³</translation>
     </message>
     <message>
         <source>Freq Flow OUT:</source>
-        <translation>Frequenz-Durchfluss AUS:</translation>
+        <translation>Frequenzausgang:</translation>
     </message>
     <message>
         <source>Value:</source>
@@ -522,6 +522,12 @@ STARTEN</translation>
     <message>
         <source>Connection to target failed, please reconnect and try again</source>
         <translation>Verbindung zum Gerät fehlgeschlagen, bitte neu verbinden und erneut versuchen</translation>
+    </message>
+    <message>
+        <source>RUN 
+ LIVE</source>
+        <translation>LIVE 
+STARTEN</translation>
     </message>
 </context>
 <context>
@@ -724,6 +730,53 @@ horizontal zoomen mit Strg-Mausrad
     <message>
         <source>No target answers on %1.</source>
         <translation>An %1 antwortet kein Gerät.</translation>
+    </message>
+</context>
+<context>
+    <name>ProjectFile</name>
+    <message>
+        <source>Failure</source>
+        <translation>Fehlschlag</translation>
+    </message>
+    <message>
+        <source>Unable to open File</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Unable to write File</source>
+        <translation>Datei kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>dll missing</source>
+        <translation>Prüfsummen-Bibliothek fehlt</translation>
+    </message>
+    <message>
+        <source>Checksum of proj-file not valid</source>
+        <translation>Prüfsumme der Projektdatei konnte nicht eingefügt werden</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>File is not a project file</source>
+        <translation>Die Datei ist keine Projektdatei</translation>
+    </message>
+    <message>
+        <source>cannot open File</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Checksum of project-file not valid</source>
+        <translation>Prüfsumme der Projektdatei ungültig</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>File is invalid</source>
+        <translation>Die Datei ist ungültig</translation>
     </message>
 </context>
 <context>

@@ -3,7 +3,7 @@
 #include "../app/app_test_support.h"
 
 #include "curves/morvik_graph.h"
-#include "tables/file_dialogs.h"
+#include "app/file_dialogs.h"
 
 #include <QFile>
 #include <QTableWidget>

@@ -10,7 +10,7 @@
 #include "link/morvik_comm.h"
 #include "live/group_live_run.h"
 #include "settings/tab_settings.h"
-#include "tables/file_dialogs.h"
+#include "app/file_dialogs.h"
 #include "tables/group_calib_data.h"
 #include "tables/group_fluid_data.h"
 #include "tables/tab_calibration_data.h"

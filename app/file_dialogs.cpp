@@ -1,4 +1,4 @@
-#include "tables/file_dialogs.h"
+#include "app/file_dialogs.h"
 
 #include <QFileDialog>
 
@@ -12,25 +12,20 @@ FileDialogs::Handler &installedHandler()
 
 } // namespace
 
-QString FileDialogs::ask(const Request &request)
-{
-    if (installedHandler())
-        return installedHandler()(request);
-    if (request.mode == Mode::Open)
-        return QFileDialog::getOpenFileName(request.parent, request.caption, request.directory, request.filter);
-    return QFileDialog::getSaveFileName(request.parent, request.caption, request.directory, request.filter);
-}
-
 QString FileDialogs::getOpenFileName(QWidget *parent, const QString &caption, const QString &directory,
                                      const QString &filter)
 {
-    return ask({Mode::Open, parent, caption, directory, filter});
+    if (installedHandler())
+        return installedHandler()({parent, Mode::Open, caption, directory, filter});
+    return QFileDialog::getOpenFileName(parent, caption, directory, filter);
 }
 
 QString FileDialogs::getSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
                                      const QString &filter)
 {
-    return ask({Mode::Save, parent, caption, directory, filter});
+    if (installedHandler())
+        return installedHandler()({parent, Mode::Save, caption, directory, filter});
+    return QFileDialog::getSaveFileName(parent, caption, directory, filter);
 }
 
 FileDialogs::Handler FileDialogs::setHandler(Handler handler)

@@ -6,19 +6,19 @@
 
 class QWidget;
 
-// The pages ask for file names through here, so tests can answer without a modal dialog.
+// Every file dialog of the tool goes through here, so tests can answer one without a window.
 class FileDialogs
 {
 public:
     enum class Mode { Open, Save };
     struct Request {
-        Mode mode = Mode::Open;
         QWidget *parent = nullptr;
+        Mode mode = Mode::Open;
         QString caption;
         QString directory;
         QString filter;
     };
-    // Returns the chosen path, or an empty string for a cancelled dialog.
+    // The chosen path; empty when the user cancelled.
     using Handler = std::function<QString(const Request &)>;
 
     static QString getOpenFileName(QWidget *parent, const QString &caption, const QString &directory,
@@ -26,9 +26,6 @@ public:
     static QString getSaveFileName(QWidget *parent, const QString &caption, const QString &directory,
                                    const QString &filter);
 
-    // An empty handler restores the real dialogs; returns the handler installed before.
+    // An empty handler restores the real dialogs; returns the handler that was installed before.
     static Handler setHandler(Handler handler);
-
-private:
-    static QString ask(const Request &request);
 };

@@ -1,0 +1,152 @@
+#include "files/project_file.h"
+
+#include "files/checksum_library.h"
+#include "files/project_text.h"
+#include "settings/settings_rules.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+namespace {
+
+// A project is a few kilobytes; anything this large is not one.
+constexpr qint64 kProjectSizeLimitBytes = 1024 * 1024;
+constexpr int kTemporaryNameAttempts = 16;
+
+// The boxes of project files; QT_TRANSLATE_NOOP lets the catalogue find them.
+struct Message {
+    const char *title;
+    const char *text;
+};
+constexpr Message kSaveCannotOpen{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
+                                  QT_TRANSLATE_NOOP("ProjectFile", "Unable to open File")};
+constexpr Message kSaveCannotWrite{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
+                                   QT_TRANSLATE_NOOP("ProjectFile", "Unable to write File")};
+constexpr Message kLibraryMissing{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
+                                  QT_TRANSLATE_NOOP("ProjectFile", "dll missing")};
+constexpr Message kStampFailed{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
+                               QT_TRANSLATE_NOOP("ProjectFile", "Checksum of proj-file not valid")};
+constexpr Message kNotAProjectName{QT_TRANSLATE_NOOP("ProjectFile", "Error"),
+                                   QT_TRANSLATE_NOOP("ProjectFile", "File is not a project file")};
+constexpr Message kLoadCannotOpen{QT_TRANSLATE_NOOP("ProjectFile", "Error"),
+                                  QT_TRANSLATE_NOOP("ProjectFile", "cannot open File")};
+constexpr Message kChecksumNotValid{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
+                                    QT_TRANSLATE_NOOP("ProjectFile", "Checksum of project-file not valid")};
+constexpr Message kFileInvalid{QT_TRANSLATE_NOOP("ProjectFile", "Failed"),
+                               QT_TRANSLATE_NOOP("ProjectFile", "File is invalid")};
+
+ProjectFileResult failure(const Message &message)
+{
+    return {false, QCoreApplication::translate("ProjectFile", message.title),
+            QCoreApplication::translate("ProjectFile", message.text)};
+}
+
+// A new file beside `target` that nobody else uses; the caller removes or renames it.
+bool createTemporaryBeside(const QFileInfo &target, QFile &file)
+{
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+        const QString name = QStringLiteral(".%1.%2.tmp")
+                                 .arg(target.fileName())
+                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        file.setFileName(target.absoluteDir().filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return true;
+        if (file.exists())
+            continue;
+        return false;
+    }
+    return false;
+}
+
+// Written, on the disk (not only in a cache) and closed.
+bool writeDurably(QFile &file, const QByteArray &bytes)
+{
+    bool ok = file.write(bytes) == bytes.size() && file.flush();
+#ifdef Q_OS_UNIX
+    ok = ok && ::fsync(file.handle()) == 0;
+#endif
+    file.close();
+    return ok && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fileName)
+{
+    ChecksumLibrary checksum;
+    return saveProjectFile(targetSet, fileName, checksum);
+}
+
+ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName)
+{
+    ChecksumLibrary checksum;
+    return loadProjectFile(targetSet, fileName, checksum);
+}
+
+ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fileName, ChecksumLibrary &checksum)
+{
+    const QFileInfo target(fileName);
+    // A file the user may not write stays as it is, although its folder would let us replace it.
+    if (fileName.isEmpty() || target.isDir() || (target.exists() && !target.isWritable()))
+        return failure(kSaveCannotOpen);
+    QFile temporary;
+    if (!createTemporaryBeside(target, temporary))
+        return failure(kSaveCannotOpen);
+    const QString temporaryPath = temporary.fileName();
+    const auto discard = [&temporaryPath](ProjectFileResult result) {
+        QFile::remove(temporaryPath);
+        return result;
+    };
+    if (!writeDurably(temporary, writeProjectText(targetSet)))
+        return discard(failure(kSaveCannotWrite));
+    if (!checksum.loaded)
+        return discard(failure(kLibraryMissing));
+    if (checksum.LIN_InsertChecksumIntoFile(temporaryPath) != 0)
+        return discard(failure(kStampFailed));
+    if (target.exists())
+        QFile::setPermissions(temporaryPath, QFile::permissions(fileName));
+    // rename() replaces the old file in one step: a reader sees the old project or the new one.
+    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(fileName).constData()) != 0)
+        return discard(failure(kSaveCannotWrite));
+    return {true, {}, {}};
+}
+
+ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName, ChecksumLibrary &checksum)
+{
+    if (!isProjectFileName(fileName))
+        return failure(kNotAProjectName);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(kLoadCannotOpen);
+    if (!checksum.loaded)
+        return failure(kLibraryMissing);
+    if (checksum.LIN_CheckChecksum(fileName) != 0)
+        return failure(kChecksumNotValid);
+    if (file.size() > kProjectSizeLimitBytes)
+        return failure(kFileInvalid);
+    const QByteArray text = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return failure(kLoadCannotOpen);
+    file.close();
+
+    const ProjectParse parsed = parseProjectText(text);
+    switch (parsed.outcome) {
+    case ProjectParse::Outcome::Empty:
+        return {};
+    case ProjectParse::Outcome::Invalid:
+        return failure(kFileInvalid);
+    case ProjectParse::Outcome::Parsed:
+        break;
+    }
+    applyProjectPart(parsed.image, targetSet);
+    return {true, {}, {}};
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "link/target_set.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The text of a project file (*.lin) and its parser, without files or the checksum: a project
+// holds the calibration source and analog input table of the hardware configuration, the whole
+// calibration configuration and the five calibration and fluid tables.
+
+// What parsing found. `image` starts all zero; only the project part is ever filled.
+struct ProjectParse {
+    enum class Outcome {
+        Parsed,
+        Empty,   // no line at all: nothing to load and nothing to say
+        Invalid, // the file is not a project or one of its blocks cannot be read
+    };
+    Outcome outcome = Outcome::Invalid;
+    TargetSet image;
+    // Zero-based line of the fault, -1 when the fault is not one line's.
+    int faultLine = -1;
+};
+
+// The whole file as written; text fields byte for byte, the last line without a line end.
+QByteArray writeProjectText(const TargetSet &targetSet);
+
+// Reads a file's bytes (LF or CRLF line ends).
+ProjectParse parseProjectText(const QByteArray &text);
+
+// Lays the project part of `image` over `targetSet`; every other field keeps its value.
+void applyProjectPart(const TargetSet &image, TargetSet &targetSet);
+
+// The tag of a line: "$1000:" gives 1000, "HW:Config" -1.
+int getFileIDfromLine(const QString &line);
+
+// A float as the file writes it: 6 significant digits, the shorter of fixed and scientific.
+QByteArray projectFloatText(float value);
