@@ -1,12 +1,14 @@
 #include "firmware/tab_firmware_update.h"
 
+#include "app/file_dialogs.h"
 #include "app/message_boxes.h"
+#include "files/project_file.h"
 #include "firmware/firmware_log.h"
 #include "firmware/fw_updater.h"
 #include "link/morvik_comm.h"
 
+#include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -24,17 +26,15 @@ constexpr int kProgressHeightPx = 30;
 constexpr int kWarningPointSize = 10;
 constexpr int kWarningWeight = 81;
 
-TabFirmwareUpdate::FileChooser &installedChooser()
+// The backup is an ordinary project file, so "Load *.LIN Project" brings the configuration back.
+QString writeBackup(const TargetSet &configuration, const QString &fileName)
 {
-    static TabFirmwareUpdate::FileChooser chooser;
-    return chooser;
-}
-
-QString chooseFile(QWidget *parent, const QString &title, const QString &filter)
-{
-    if (installedChooser())
-        return installedChooser()(parent, title, filter);
-    return QFileDialog::getOpenFileName(parent, title, QDir::currentPath(), filter);
+    const ProjectFileResult saved = saveProjectFile(configuration, fileName);
+    if (saved.ok)
+        return QString();
+    if (!saved.text.isEmpty())
+        return saved.text;
+    return saved.title.isEmpty() ? QCoreApplication::translate("TabFirmwareUpdate", "unknown error") : saved.title;
 }
 
 } // namespace
@@ -80,13 +80,6 @@ TabFirmwareUpdate::TabFirmwareUpdate(MorvikComm *link, QWidget *parent)
 
 TabFirmwareUpdate::~TabFirmwareUpdate() = default;
 
-TabFirmwareUpdate::FileChooser TabFirmwareUpdate::setFileChooser(FileChooser chooser)
-{
-    FileChooser previous = std::move(installedChooser());
-    installedChooser() = std::move(chooser);
-    return previous;
-}
-
 QString TabFirmwareUpdate::defaultBackupFolder()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("backups"));
@@ -101,7 +94,8 @@ void TabFirmwareUpdate::startUpdate()
             qCDebug(lcFirmware) << "no connection to target";
             return;
         }
-        const QString fileName = chooseFile(this, tr("choose firmware update file"), tr("Hex-Files (*.hex))"));
+        const QString fileName = FileDialogs::getOpenFileName(this, tr("choose firmware update file"), QDir::currentPath(),
+                                                              tr("Hex-Files (*.hex))"));
         if (fileName.isEmpty())
             return;
 
@@ -128,7 +122,7 @@ void TabFirmwareUpdate::startUpdate()
         m_updater->setLink({[link] { return link->connected(); },
                             [link](quint32 id, const void *body) { return link->queueRequest(id, body); },
                             [link] { link->restartAliveTimer(); }, [link] { link->restartIdleTimer(); }});
-        m_updater->setBackup(nullptr, defaultBackupFolder(),
+        m_updater->setBackup(&writeBackup, defaultBackupFolder(),
                              [this](const QString &reason) { return askContinueWithoutBackup(reason); });
         if (m_updaterSetup)
             m_updaterSetup(m_updater);

@@ -20,8 +20,6 @@ class TabFirmwareUpdate : public QWidget
 {
     Q_OBJECT
 public:
-    // Answers the file dialog: (parent, title, filter) -> chosen file or empty. Tests install their own.
-    using FileChooser = std::function<QString(QWidget *parent, const QString &title, const QString &filter)>;
     // Called with every new updater before it starts, so tests can shorten its timing.
     using UpdaterSetup = std::function<void(FWUpdater *updater)>;
 
@@ -35,8 +33,6 @@ public:
     QLabel *fileLabel() const { return m_fileLabel; }
     QLabel *backupLabel() const { return m_backupLabel; }
 
-    // Returns the chooser installed before; an empty one restores the real dialog.
-    static FileChooser setFileChooser(FileChooser chooser);
     void setUpdaterSetup(UpdaterSetup setup) { m_updaterSetup = std::move(setup); }
     // Where backups go: the user's data folder unless set.
     static QString defaultBackupFolder();

@@ -4,6 +4,9 @@
 #include "app/sim_bridge.h"
 
 #include "app/central_widget.h"
+#include "app/file_dialogs.h"
+#include "files/project_file.h"
+#include "files/project_text.h"
 #include "app/dialog_reonnect.h"
 #include "app/my_main_window.h"
 #include "firmware/fw_updater.h"
@@ -73,12 +76,14 @@ class TestFirmwareEndToEnd : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
     void updateReachesTheRestartedTarget();
     void damagedFileSendsNothing();
     void lostTargetStartsNothing();
+    void unsavedBackupAsksFirst();
     void failingPageWritesEndInChecksumError();
 
 private:
@@ -90,7 +95,8 @@ private:
     std::unique_ptr<SimBridge> m_sim;
     std::unique_ptr<myMainWindow> m_window;
     TabFirmwareUpdate *m_page = nullptr;
-    TabFirmwareUpdate::FileChooser m_previousChooser;
+    FileDialogs::Handler m_previousDialogs;
+    QVector<FileDialogs::Request> m_dialogs;
     QString m_chosen;
 };
 
@@ -100,13 +106,22 @@ void TestFirmwareEndToEnd::initTestCase()
     qunsetenv("PELMAR_PORTS");
     registerRecordTypes();
     QVERIFY(m_dir.isValid());
-    m_previousChooser = TabFirmwareUpdate::setFileChooser([this](QWidget *, const QString &, const QString &) {
+    m_previousDialogs = FileDialogs::setHandler([this](const FileDialogs::Request &request) {
+        m_dialogs.append(request);
         return m_chosen;
     });
 }
 
+void TestFirmwareEndToEnd::cleanupTestCase()
+{
+    FileDialogs::setHandler(m_previousDialogs);
+}
+
 void TestFirmwareEndToEnd::init()
 {
+    m_dialogs.clear();
+    QDir(TabFirmwareUpdate::defaultBackupFolder()).removeRecursively();
+    QFile::remove(TabFirmwareUpdate::defaultBackupFolder());
     m_sim = std::make_unique<SimBridge>();
     QVERIFY(m_sim->isOpen());
     m_sim->target().setRestartMs(productionTiming() ? 3000 : kSimRestartMs);
@@ -114,6 +129,8 @@ void TestFirmwareEndToEnd::init()
 
 void TestFirmwareEndToEnd::cleanup()
 {
+    QDir(TabFirmwareUpdate::defaultBackupFolder()).removeRecursively();
+    QFile::remove(TabFirmwareUpdate::defaultBackupFolder());
     m_window.reset();
     m_sim.reset();
     while (QApplication::overrideCursor())
@@ -166,10 +183,21 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     wall.start();
     m_page->startButton()->click();
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Stop"));
+    QCOMPARE(m_dialogs.size(), 1);
+    QCOMPARE(m_dialogs.first().caption, QStringLiteral("choose firmware update file"));
+    QCOMPARE(m_dialogs.first().filter, QStringLiteral("Hex-Files (*.hex))"));
+    QCOMPARE(m_dialogs.first().mode, FileDialogs::Mode::Open);
     QCOMPARE(m_page->fileLabel()->text(), QStringLiteral("Firmware file: ") + m_chosen);
     QTabWidget *tabs = m_window->centralPanel()->tabWidget();
     QVERIFY(!tabs->isTabEnabled(0));
     QCOMPARE(tabs->currentIndex(), 0); // locked, but the page the user was on stays in front
+    // The configuration is saved before the first page, and where it went is shown.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_page->backupLabel()->text().isEmpty(), kUpdateTimeoutMs);
+    const QString backup = m_page->updater()->backupPath();
+    QCOMPARE(m_page->backupLabel()->text(), QStringLiteral("Configuration saved to ") + backup);
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Configuration saved to ") + backup);
+    QCOMPARE(QFileInfo(backup).absolutePath(), TabFirmwareUpdate::defaultBackupFolder());
+    QVERIFY2(QFileInfo(backup).fileName().startsWith(QStringLiteral("4711_")), qPrintable(backup));
     QTRY_VERIFY_WITH_TIMEOUT(m_page->progressBar()->isVisible() && m_page->progressBar()->value() >= 10, kUpdateTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.isEmpty(), kUpdateTimeoutMs);
     const qint64 updateMs = wall.elapsed();
@@ -183,6 +211,34 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     QCOMPARE(running.at(1).at(0).toBool(), false);
     QVERIFY(tabs->isTabEnabled(0));
     QCOMPARE(tabs->currentIndex(), 0);
+
+    // The backup read went out before any page.
+    int firstPage = -1;
+    int lastRead = -1;
+    for (int i = mark; i < m_sim->requests.size(); ++i) {
+        const quint32 id = m_sim->requests.at(i).id;
+        if (id == MSG_FIRMWARE_UPDATE_WRITE_PAGE && firstPage < 0)
+            firstPage = i;
+        if (id == MSG_CALIB_CONFIG_GET || id == MSG_CALIB_TABLE_GET || id == MSG_FLUID_TABLE_GET)
+            lastRead = i;
+    }
+    QVERIFY(lastRead > mark && lastRead < firstPage);
+    QCOMPARE(requestsSince(mark, MSG_CALIB_TABLE_GET).size(), 5);
+    QCOMPARE(requestsSince(mark, MSG_FLUID_TABLE_GET).size(), 5);
+
+    // The backup loads back as the converter's configuration, to the file's precision.
+    TargetSet loaded;
+    const ProjectFileResult load = loadProjectFile(loaded, backup);
+    QVERIFY2(load.ok, qPrintable(load.title + QLatin1Char(' ') + load.text));
+    TargetSet before;
+    before.setTargetCalibConfig(m_sim->target().flash().calibConfig);
+    before.setTargetHwConfig(m_sim->target().flash().hwConfig);
+    for (int i = 0; i < 5; ++i) {
+        before.setTargetCalibTable(m_sim->target().flash().calibTables[i]);
+        before.setTargetFluidTable(m_sim->target().flash().fluidTables[i]);
+    }
+    QCOMPARE(QString::fromLatin1(writeProjectText(loaded)), QString::fromLatin1(writeProjectText(before)));
+    QVERIFY(loaded.calibTables[0].pointCount > 0);
 
     // Every page that holds code crossed the wire once, in order, with the image's bytes.
     const QVector<SimBridge::Request> pages = requestsSince(mark, MSG_FIRMWARE_UPDATE_WRITE_PAGE);
@@ -260,6 +316,35 @@ void TestFirmwareEndToEnd::lostTargetStartsNothing()
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Start"));
     QCOMPARE(running.size(), 0);
     QVERIFY(!m_page->progressBar()->isVisible());
+}
+
+void TestFirmwareEndToEnd::unsavedBackupAsksFirst()
+{
+    startWindow();
+    m_chosen = writeHex(hexFromImage(firmwareImage(512)));
+    // A file where the backup folder belongs: the folder cannot be made.
+    QVERIFY(QDir().mkpath(QFileInfo(TabFirmwareUpdate::defaultBackupFolder()).absolutePath()));
+    QFile blocker(TabFirmwareUpdate::defaultBackupFolder());
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    RecordedBoxes boxes; // answers neither Yes nor No with Yes: the update does not go on
+    QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
+    const int mark = m_sim->requests.size();
+
+    m_page->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.isEmpty(), kUpdateTimeoutMs);
+    blocker.remove();
+    QCOMPARE(boxes.boxes.first().title, QStringLiteral("Backup failed"));
+    QVERIFY2(boxes.boxes.first().text.contains(QStringLiteral("cannot be created")), qPrintable(boxes.boxes.first().text));
+    QVERIFY(boxes.boxes.first().text.endsWith(QStringLiteral("Update the firmware without a backup?")));
+    QCOMPARE(boxes.boxes.first().buttons, QMessageBox::Yes | QMessageBox::No);
+    QTRY_COMPARE(m_page->startButton()->text(), QStringLiteral("Start"));
+    QCOMPARE(running.size(), 2);
+    QCOMPARE(running.last().at(0).toBool(), false);
+    QVERIFY(m_page->backupLabel()->text().isEmpty());
+    QTest::qWait(300);
+    QCOMPARE(requestsSince(mark, MSG_FIRMWARE_UPDATE_WRITE_PAGE).size(), 0);
+    QCOMPARE(requestsSince(mark, MSG_FIRMWARE_UPDATE_ACTIVATE).size(), 0);
 }
 
 void TestFirmwareEndToEnd::failingPageWritesEndInChecksumError()
