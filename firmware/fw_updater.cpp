@@ -303,6 +303,8 @@ bool FWUpdater::finishBackup(const QString &failure)
             return false;
         }
     }
+    // The configuration read refreshed the pages, and a refreshed page enables itself: lock them again.
+    emit sig_updateStart(true);
     beginPages();
     return true;
 }

@@ -13,6 +13,7 @@
 #include "firmware/tab_firmware_update.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
+#include "settings/tab_settings.h"
 #include "sim/sim_control.h"
 
 #include <QApplication>
@@ -199,6 +200,9 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     QCOMPARE(QFileInfo(backup).absolutePath(), TabFirmwareUpdate::defaultBackupFolder());
     QVERIFY2(QFileInfo(backup).fileName().startsWith(QStringLiteral("4711_")), qPrintable(backup));
     QTRY_VERIFY_WITH_TIMEOUT(m_page->progressBar()->isVisible() && m_page->progressBar()->value() >= 10, kUpdateTimeoutMs);
+    // The read for the backup refreshed the pages; they stay locked while the pages go out.
+    QVERIFY(!m_window->centralPanel()->settingsPage()->isEnabled());
+    QVERIFY(!findButton(m_window->centralPanel(), QStringLiteral("READ"))->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.isEmpty(), kUpdateTimeoutMs);
     const qint64 updateMs = wall.elapsed();
 
@@ -206,10 +210,12 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     QCOMPARE(boxes.boxes.first().text, QStringLiteral("Firmwareupdate succesfull!"));
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Start"));
     QVERIFY(!m_page->progressBar()->isVisible());
-    QCOMPARE(running.size(), 2);
+    QCOMPARE(running.size(), 3);
     QCOMPARE(running.at(0).at(0).toBool(), true);
-    QCOMPARE(running.at(1).at(0).toBool(), false);
+    QCOMPARE(running.at(1).at(0).toBool(), true);
+    QCOMPARE(running.at(2).at(0).toBool(), false);
     QVERIFY(tabs->isTabEnabled(0));
+    QVERIFY(m_window->centralPanel()->settingsPage()->isEnabled());
     QCOMPARE(tabs->currentIndex(), 0);
 
     // The backup read went out before any page.
@@ -364,11 +370,11 @@ void TestFirmwareEndToEnd::failingPageWritesEndInChecksumError()
     QCOMPARE(requestsSince(mark, MSG_FIRMWARE_UPDATE_WRITE_PAGE).size(), 3);
     QCOMPARE(m_sim->target().identity().firmwareText, QByteArray("PELMAR-SIM 1.0.0"));
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Stop"));
-    QCOMPARE(running.size(), 1);
+    QCOMPARE(running.size(), 2);
 
     m_page->startButton()->click();
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Start"));
-    QCOMPARE(running.size(), 2);
+    QCOMPARE(running.size(), 3);
     QCOMPARE(running.last().at(0).toBool(), false);
     QVERIFY(m_window->centralPanel()->tabWidget()->isTabEnabled(0));
 }

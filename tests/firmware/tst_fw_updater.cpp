@@ -396,17 +396,21 @@ void TestFWUpdater::backupBeforeFirstPage()
         },
         folder, [&](const QString &) { ++asked; return true; });
     QSignalSpy saved(m_updater.get(), &FWUpdater::sig_backupSaved);
+    QSignalSpy running(m_updater.get(), &FWUpdater::sig_updateStart);
     m_updater->setImage(imageWithPages({0}));
     m_updater->start();
     tick(2);
     QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_WRITE_PAGE), 0);
     QCOMPARE(m_link.sent.size(), 13);
+    QCOMPARE(running.count(), 0);
     tick(5); // still waiting for the configuration
     QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_WRITE_PAGE), 0);
     answerBackupRead();
     tick(2);
     QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_WRITE_PAGE), 1);
     QCOMPARE(asked, 0);
+    QCOMPARE(running.count(), 1);
+    QCOMPARE(running.first().at(0).toBool(), true);
     QCOMPARE(saved.count(), 1);
     QCOMPARE(saved.first().at(0).toString(), writtenTo);
     QCOMPARE(m_updater->backupPath(), writtenTo);
@@ -476,7 +480,9 @@ void TestFWUpdater::backupProblems()
     QVERIFY(m_updater->backupPath().isEmpty());
     QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_WRITE_PAGE), goOn ? 1 : 0);
     QCOMPARE(cancelled.count(), goOn ? 0 : 1);
-    QCOMPARE(running.count(), goOn ? 0 : 1);
+    // Going on locks the pages again (the read refreshed them); stopping releases them.
+    QCOMPARE(running.count(), 1);
+    QCOMPARE(running.first().at(0).toBool(), goOn);
     QCOMPARE(m_updater->timerActive(), goOn);
 }
 
