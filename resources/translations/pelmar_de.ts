@@ -108,6 +108,17 @@
     </message>
 </context>
 <context>
+    <name>FWUpdater</name>
+    <message>
+        <source>the folder %1 cannot be created</source>
+        <translation>der Ordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>the target did not send its whole configuration</source>
+        <translation>das Gerät hat seine Konfiguration nicht vollständig gesendet</translation>
+    </message>
+</context>
+<context>
     <name>GroupADCScaling</name>
     <message>
         <source>bit Offset</source>
@@ -823,6 +834,89 @@ horizontal zoomen mit Strg-Mausrad
     <message>
         <source>Baudrate:</source>
         <translation>Baudrate:</translation>
+    </message>
+</context>
+<context>
+    <name>TabFirmwareUpdate</name>
+    <message>
+        <source>No error</source>
+        <translation>Kein Fehler</translation>
+    </message>
+    <message>
+        <source>file cannot be open</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>no valid firmware file</source>
+        <translation>keine gültige Firmware-Datei</translation>
+    </message>
+    <message>
+        <source>unknown type field in record</source>
+        <translation>unbekannter Satztyp im Datensatz</translation>
+    </message>
+    <message>
+        <source>no memory!</source>
+        <translation>kein Speicher!</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Do not power off or unplug your target while installing firmware-update!!!!</source>
+        <translation>Gerät während der Firmware-Aktualisierung nicht ausschalten oder abziehen!!!!</translation>
+    </message>
+    <message>
+        <source>choose firmware update file</source>
+        <translation>Firmware-Datei wählen</translation>
+    </message>
+    <message>
+        <source>Hex-Files (*.hex))</source>
+        <translation>Hex-Dateien (*.hex))</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Firmware file: %1</source>
+        <translation>Firmware-Datei: %1</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Configuration saved to %1</source>
+        <translation>Konfiguration gesichert in %1</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Firmwareupdate succesfull!</source>
+        <translation>Firmware-Aktualisierung erfolgreich!</translation>
+    </message>
+    <message>
+        <source>transmission failed - CRC-error!</source>
+        <translation>Übertragung fehlgeschlagen - CRC-Fehler!</translation>
+    </message>
+    <message>
+        <source>The configuration of the target could not be saved before the update: %1.
+
+Update the firmware without a backup?</source>
+        <translation>Die Konfiguration des Geräts konnte vor der Aktualisierung nicht gesichert werden: %1.
+
+Firmware ohne Sicherung aktualisieren?</translation>
+    </message>
+    <message>
+        <source>Backup failed</source>
+        <translation>Sicherung fehlgeschlagen</translation>
     </message>
 </context>
 <context>
