@@ -1,0 +1,290 @@
+#include "cli/cli_commands.h"
+
+#include "app/simulator_process.h"
+#include "app/termination_signals.h"
+#include "cli/live_csv.h"
+#include "cli/target_session.h"
+#include "files/checksum_library.h"
+#include "files/project_file.h"
+#include "files/project_text.h"
+#include "link/message_catalogue.h"
+#include "link/sequence_progress.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 kMsPerSecond = 1000;
+constexpr int kMaxBackupNameAttempts = 100;
+
+QString memoryName(int memory)
+{
+    switch (memory) {
+    case SequenceProgress::MemoryExternal: return QStringLiteral("ext");
+    case SequenceProgress::MemoryInternal: return QStringLiteral("int");
+    default: return QStringLiteral("ram");
+    }
+}
+
+QString projectFailureText(const QString &fileName, const ProjectFileResult &result)
+{
+    if (result.text.isEmpty())
+        return QStringLiteral("%1: the file holds no project").arg(fileName);
+    return QStringLiteral("%1: %2").arg(fileName, result.text);
+}
+
+// The first byte where two project parts differ, for the message of a failed verification.
+int firstDifference(const QByteArray &a, const QByteArray &b)
+{
+    const int size = qMin(a.size(), b.size());
+    for (int i = 0; i < size; ++i) {
+        if (a.at(i) != b.at(i))
+            return i;
+    }
+    return size;
+}
+
+} // namespace
+
+CliCommands::CliCommands(const CliOptions &options)
+    : m_options(options)
+{
+}
+
+CliCommands::~CliCommands() = default;
+
+int CliCommands::fail(int code, const QString &text)
+{
+    m_progress.message(QStringLiteral("pelmar-cli: ") + text);
+    return code;
+}
+
+void CliCommands::printResult(const QString &line)
+{
+    m_progress.finish();
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+int CliCommands::run()
+{
+    const QString &command = m_options.command;
+    if (command == QLatin1String("detect"))
+        return detect();
+    if (command == QLatin1String("read"))
+        return read();
+    if (command == QLatin1String("write"))
+        return write();
+    if (command == QLatin1String("live"))
+        return live();
+    if (command == QLatin1String("backup"))
+        return backup();
+    return fail(ExitUsage, QStringLiteral("unknown command \"%1\"").arg(command));
+}
+
+int CliCommands::connectTarget()
+{
+    const qint64 timeoutMs = qint64(m_options.timeoutS * kMsPerSecond);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    m_session = std::make_unique<TargetSession>(m_options.ports);
+    if (m_options.simulate) {
+        m_simulator = std::make_unique<SimulatorProcess>();
+        QString simulatorError;
+        QObject::connect(m_simulator.get(), &SimulatorProcess::portReady, m_session.get(), [this](const QString &path) {
+            m_session->setPorts(m_options.ports + QStringList{path});
+        });
+        QObject::connect(m_simulator.get(), &SimulatorProcess::failed, m_session.get(),
+                         [&simulatorError](const QString &text) { simulatorError = text; });
+        if (!m_simulator->start())
+            return fail(ExitNoTarget, simulatorError);
+        QEventLoop loop;
+        QTimer slice;
+        QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
+        slice.start(20);
+        while (m_simulator->portPath().isEmpty() && simulatorError.isEmpty() && elapsed.elapsed() < timeoutMs)
+            loop.exec();
+        if (!simulatorError.isEmpty())
+            return fail(ExitNoTarget, simulatorError);
+    }
+    m_progress.message(QStringLiteral("looking for a target ..."));
+    if (!m_session->connectTarget(qMax<qint64>(0, timeoutMs - elapsed.elapsed()))) {
+        QString text = QStringLiteral("no target found within %1 s").arg(m_options.timeoutS);
+        for (const QString &line : m_session->portMessages())
+            text += QStringLiteral("\n  ") + line;
+        return fail(ExitNoTarget, text);
+    }
+    m_progress.message(QStringLiteral("target %1 on %2").arg(m_session->identity().deviceId).arg(m_session->portName()));
+    return ExitSuccess;
+}
+
+int CliCommands::requireChecksumLibrary(std::unique_ptr<ChecksumLibrary> &library)
+{
+    library = std::make_unique<ChecksumLibrary>();
+    if (!library->loaded)
+        return fail(ExitChecksumLibrary,
+                    QStringLiteral("the checksum library %1 is not installed beside pelmar-cli; project files "
+                                   "can be neither stamped nor checked")
+                        .arg(QLatin1String(ChecksumLibrary::kLibraryFileName)));
+    return ExitSuccess;
+}
+
+int CliCommands::readConfiguration(int memory, TargetSet &targetSet, const QString &label)
+{
+    const TargetSession::Outcome outcome = m_session->run(readSequence(memory), targetSet, [&](int done, int total) {
+        m_progress.step(label, done, total);
+    });
+    if (!outcome.ok)
+        return fail(ExitTransferFailed, QStringLiteral("%1 not completed: %2").arg(label, outcome.error));
+    m_progress.finish();
+    return ExitSuccess;
+}
+
+int CliCommands::saveProject(const TargetSet &targetSet, const QString &fileName, ChecksumLibrary &library)
+{
+    const ProjectFileResult saved = saveProjectFile(targetSet, fileName, library);
+    if (!saved.ok)
+        return fail(ExitBadFile, projectFailureText(fileName, saved));
+    return ExitSuccess;
+}
+
+int CliCommands::detect()
+{
+    if (const int status = connectTarget())
+        return status;
+    const qv__pc_link__get_id_data_t &id = m_session->identity();
+    printResult(QStringLiteral("id: %1").arg(id.deviceId));
+    printResult(QStringLiteral("port: %1").arg(m_session->portName()));
+    printResult(QStringLiteral("firmware: %1").arg(QString::fromLocal8Bit(textField(id.firmwareVersion))));
+    printResult(QStringLiteral("hardware: %1").arg(id.hardwareVersion));
+    return ExitSuccess;
+}
+
+int CliCommands::read()
+{
+    std::unique_ptr<ChecksumLibrary> library;
+    if (const int status = requireChecksumLibrary(library))
+        return status;
+    if (const int status = connectTarget())
+        return status;
+    TargetSet targetSet;
+    if (const int status = readConfiguration(m_options.memory, targetSet,
+                                             QStringLiteral("read %1").arg(memoryName(m_options.memory))))
+        return status;
+    if (const int status = saveProject(targetSet, m_options.file, *library))
+        return status;
+    printResult(QFileInfo(m_options.file).absoluteFilePath());
+    return ExitSuccess;
+}
+
+int CliCommands::write()
+{
+    std::unique_ptr<ChecksumLibrary> library;
+    if (const int status = requireChecksumLibrary(library))
+        return status;
+    // The file is checked before the target is even looked for: nothing goes out for a bad one.
+    TargetSet project;
+    const ProjectFileResult loaded = loadProjectFile(project, m_options.file, *library);
+    if (!loaded.ok)
+        return fail(ExitBadFile, projectFailureText(m_options.file, loaded));
+    if (const int status = connectTarget())
+        return status;
+
+    // As the window does: READ, load, write, so the target's own fields stay its own.
+    TargetSet targetSet;
+    if (const int status = readConfiguration(SequenceProgress::MemoryRam, targetSet, QStringLiteral("read ram")))
+        return status;
+    applyProjectPart(project, targetSet);
+    const QString label = QStringLiteral("write %1").arg(memoryName(m_options.memory));
+    TargetSet unchanged = targetSet;
+    const TargetSession::Outcome written =
+        m_session->run(writeSequence(targetSet, m_options.memory), unchanged,
+                       [&](int done, int total) { m_progress.step(label, done, total); });
+    if (!written.ok)
+        return fail(ExitTransferFailed, QStringLiteral("%1 not completed: %2").arg(label, written.error));
+    m_progress.finish();
+
+    if (m_options.verify) {
+        TargetSet readBack;
+        if (const int status = readConfiguration(m_options.memory, readBack,
+                                                 QStringLiteral("verify %1").arg(memoryName(m_options.memory))))
+            return status;
+        const QByteArray expected = projectPartBytes(targetSet);
+        const QByteArray actual = projectPartBytes(readBack);
+        if (expected != actual)
+            return fail(ExitVerifyMismatch,
+                        QStringLiteral("verification failed: the project read back from %1 differs (first at "
+                                       "byte %2 of the configuration)")
+                            .arg(memoryName(m_options.memory))
+                            .arg(firstDifference(expected, actual)));
+    }
+    printResult(QStringLiteral("written to %1%2").arg(memoryName(m_options.memory),
+                                                       m_options.verify ? QStringLiteral(", verified") : QString()));
+    return ExitSuccess;
+}
+
+int CliCommands::live()
+{
+    if (const int status = connectTarget())
+        return status;
+    TerminationSignals termination;
+    bool interrupted = false;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, m_session.get(),
+                     [&interrupted](int) { interrupted = true; });
+
+    printResult(QString::fromLatin1(liveCsvHeader()));
+    QElapsedTimer clock;
+    clock.start();
+    for (int poll = 0; !interrupted && (m_options.count == 0 || poll < m_options.count); ++poll) {
+        const qint64 due = qint64(poll) * m_options.intervalMs;
+        QEventLoop loop;
+        QTimer slice;
+        QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
+        slice.start(10);
+        while (!interrupted && clock.elapsed() < due)
+            loop.exec();
+        if (interrupted)
+            break;
+        QByteArray answer;
+        const TargetSession::Outcome outcome = m_session->ask(MSG_GET_LIVE_DATA, {}, answer);
+        if (!outcome.ok)
+            return fail(ExitTransferFailed, QStringLiteral("live data not completed: ") + outcome.error);
+        printResult(QString::fromLatin1(liveCsvLine(recordFromBytes<qv__pc_link__live_data_t>(answer))));
+    }
+    return ExitSuccess;
+}
+
+int CliCommands::backup()
+{
+    std::unique_ptr<ChecksumLibrary> library;
+    if (const int status = requireChecksumLibrary(library))
+        return status;
+    const QDir directory(m_options.directory);
+    if (!directory.exists())
+        return fail(ExitBadFile, QStringLiteral("%1: no such folder").arg(m_options.directory));
+    if (const int status = connectTarget())
+        return status;
+    TargetSet targetSet;
+    if (const int status = readConfiguration(SequenceProgress::MemoryRam, targetSet, QStringLiteral("read ram")))
+        return status;
+
+    // Two backups within one second get a suffix instead of replacing each other.
+    const QString stem = QStringLiteral("%1_%2").arg(m_session->identity().deviceId)
+                             .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+    QString path = directory.absoluteFilePath(stem + QStringLiteral(".lin"));
+    for (int attempt = 2; QFileInfo::exists(path) && attempt <= kMaxBackupNameAttempts; ++attempt)
+        path = directory.absoluteFilePath(QStringLiteral("%1-%2.lin").arg(stem).arg(attempt));
+    if (QFileInfo::exists(path))
+        return fail(ExitBadFile, QStringLiteral("%1: already exists").arg(path));
+    if (const int status = saveProject(targetSet, path, *library))
+        return status;
+    printResult(path);
+    return ExitSuccess;
+}
