@@ -101,10 +101,10 @@ void TargetSession::onData(unsigned int id, unsigned char *body)
     const DecodedResponse decoded = decodeResponse(id, body, *m_targetSet);
     if (!decoded.succeeded() && m_refusal.isEmpty()) {
         m_refusal = decoded.kind == DecodedResponse::Kind::RecordRead
-            ? QStringLiteral("the target sent a table for a slot that does not exist (%1)").arg(requestName(id))
+            ? QStringLiteral("the target sent a table for a slot that does not exist (%1)").arg(requestName(id - kResponseBit))
             : (decoded.result == kResultTimedOut
-                   ? QStringLiteral("%1 was not answered in time").arg(requestName(id))
-                   : QStringLiteral("the target refused %1 (result %2)").arg(requestName(id)).arg(decoded.result));
+                   ? QStringLiteral("%1 was not answered in time").arg(requestName(id - kResponseBit))
+                   : QStringLiteral("the target refused %1 (result %2)").arg(requestName(id - kResponseBit)).arg(decoded.result));
     }
     if (m_progress)
         m_progress(m_total - m_pending.size(), m_total);

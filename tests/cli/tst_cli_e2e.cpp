@@ -1,0 +1,491 @@
+#include "files/project_file.h"
+#include "files/project_text.h"
+#include "link/config_sequences.h"
+#include "sim/sim_configuration.h"
+#include "sim/sim_state_file.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifndef PELMAR_CLI_PATH
+#error "PELMAR_CLI_PATH must name the pelmar-cli executable"
+#endif
+#ifndef PELMAR_SIM_PATH
+#error "PELMAR_SIM_PATH must name the pelmar-sim executable"
+#endif
+
+namespace {
+
+constexpr int kStartMs = 15000;
+constexpr int kCliLimitMs = 60000;
+// Quick memories keep each run short; the sequences do not depend on the delays.
+const QStringList kQuickMemories{QStringLiteral("--eeprom-write-ms"), QStringLiteral("100"),
+                                 QStringLiteral("--eeprom-read-ms"), QStringLiteral("50"),
+                                 QStringLiteral("--flash-write-ms"), QStringLiteral("50"),
+                                 QStringLiteral("--flash-read-ms"), QStringLiteral("20")};
+
+// One pelmar-sim process with its request trace (--verbose) kept apart from its first line.
+class SimUnderTest
+{
+public:
+    ~SimUnderTest()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.terminate();
+            if (!m_process.waitForFinished(5000))
+                m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+    bool start(const QStringList &args)
+    {
+        m_process.start(QStringLiteral(PELMAR_SIM_PATH), QStringList{QStringLiteral("--verbose")} + kQuickMemories + args);
+        if (!m_process.waitForStarted(kStartMs))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_process.canReadLine() && clock.elapsed() < kStartMs && m_process.state() == QProcess::Running)
+            m_process.waitForReadyRead(100);
+        m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
+        return m_device.startsWith(QLatin1String("/dev/"));
+    }
+
+    QString device() const { return m_device; }
+
+    // The requests the simulator has received so far, by name.
+    QStringList received()
+    {
+        m_process.waitForReadyRead(50);
+        m_trace += QString::fromLocal8Bit(m_process.readAllStandardError());
+        QStringList names;
+        for (const QString &line : m_trace.split(QLatin1Char('\n'))) {
+            const int at = line.indexOf(QLatin1String(" rx "));
+            if (at >= 0)
+                names.append(line.mid(at + 4).trimmed());
+        }
+        return names;
+    }
+
+private:
+    QProcess m_process;
+    QString m_device;
+    QString m_trace;
+};
+
+struct CliRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun runCli(const QStringList &args, const QString &program = QStringLiteral(PELMAR_CLI_PATH))
+{
+    QProcess process;
+    process.start(program, args);
+    CliRun run;
+    if (!process.waitForFinished(kCliLimitMs) || process.exitStatus() != QProcess::NormalExit) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("pelmar-cli did not finish");
+        return run;
+    }
+    run.exitCode = process.exitCode();
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+TargetSet toTargetSet(const SimConfiguration &memory)
+{
+    TargetSet set;
+    set.calibConfig = memory.calibConfig;
+    set.hwConfig = memory.hwConfig;
+    for (int i = 0; i < kTableSlotCount; ++i) {
+        set.calibTables[i] = memory.calibTables[i];
+        set.fluidTables[i] = memory.fluidTables[i];
+    }
+    return set;
+}
+
+// A converter whose external memory holds a project of its own and whose device fields are its own.
+SimNonVolatile distinctConverter(float alpha, const char *fluidName, quint32 masterCode, float crystalFactor)
+{
+    SimNonVolatile state;
+    state.flash = freshSimConfiguration();
+    state.flash.hwConfig.masterCode = masterCode;
+    state.flash.hwConfig.crystalFactorPt100 = crystalFactor;
+    state.flash.hwConfig.flowDacGain = 0.25f + crystalFactor / 100;
+    state.eeprom = state.flash;
+    state.eeprom.calibConfig.alpha = alpha;
+    state.eeprom.calibConfig.activeCalibIndex = 1;
+    setTextField(state.eeprom.fluidTables[0].fluidName, fluidName);
+    state.eeprom.calibTables[1].points[3].kFactor = 117.25f;
+    state.eeprom.hwConfig.aivTable[2].temperature = -12.5f;
+    state.firmwareText = "PELMAR-SIM 1.0.0";
+    return state;
+}
+
+bool loadState(const QString &path, SimNonVolatile &state)
+{
+    QString error;
+    const bool ok = SimStateFile::load(path, state, error);
+    if (!ok)
+        qWarning("%s", qPrintable(error));
+    return ok;
+}
+
+// A stamped project file of the simulator's factory configuration.
+bool writeProject(const QString &path)
+{
+    return saveProjectFile(toTargetSet(freshSimConfiguration()), path).ok;
+}
+
+} // namespace
+
+class TestCliEndToEnd : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void detectPrintsTheIdentification();
+    void readThenWriteCopiesTheProject();
+    void writeToRamStoresNothing();
+    void liveGivesCsvLines();
+    void backupIsNamedAfterTheDevice();
+    void usageErrors_data();
+    void usageErrors();
+    void fileErrorsSendNothing_data();
+    void fileErrorsSendNothing();
+    void noTarget();
+    void checksumLibraryMissing();
+    void refusedWrite_data();
+    void refusedWrite();
+    void helpForEveryCommand_data();
+    void helpForEveryCommand();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestCliEndToEnd::initTestCase()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    qunsetenv("PELMAR_PORTS");
+    QVERIFY(m_dir.isValid());
+}
+
+void TestCliEndToEnd::detectPrintsTheIdentification()
+{
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--device-id"), QStringLiteral("4712"), QStringLiteral("--hw-version"),
+                       QStringLiteral("5"), QStringLiteral("--firmware"), QStringLiteral("LINE 9 FW")}));
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("detect")});
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QStringLiteral("id: 4712\nport: %1\nfirmware: LINE 9 FW\nhardware: 5\n").arg(sim.device()));
+}
+
+void TestCliEndToEnd::readThenWriteCopiesTheProject()
+{
+    const QString stateA = m_dir.filePath(QStringLiteral("a.state"));
+    const QString stateB = m_dir.filePath(QStringLiteral("b.state"));
+    QString error;
+    QVERIFY(SimStateFile::save(stateA, distinctConverter(0.75f, "Line fluid A", 0xA1, 1.01f), error));
+    const SimNonVolatile bBefore = [] {
+        SimNonVolatile state;
+        state.flash = state.eeprom = freshSimConfiguration();
+        state.flash.hwConfig.masterCode = state.eeprom.hwConfig.masterCode = 0xB2;
+        state.flash.hwConfig.crystalFactorPt100 = state.eeprom.hwConfig.crystalFactorPt100 = 0.99f;
+        state.firmwareText = "PELMAR-SIM 1.0.0";
+        return state;
+    }();
+    QVERIFY(SimStateFile::save(stateB, bBefore, error));
+
+    SimUnderTest simA;
+    SimUnderTest simB;
+    QVERIFY(simA.start({QStringLiteral("--state"), stateA}));
+    QVERIFY(simB.start({QStringLiteral("--state"), stateB}));
+
+    const QString project = m_dir.filePath(QStringLiteral("line.lin"));
+    const CliRun read = runCli({QStringLiteral("--port"), simA.device(), QStringLiteral("read"),
+                                QStringLiteral("--from"), QStringLiteral("ext"), QStringLiteral("-o"), project});
+    QCOMPARE(read.exitCode, 0);
+    QCOMPARE(read.out, QFileInfo(project).absoluteFilePath() + QLatin1Char('\n'));
+
+    SimNonVolatile a;
+    QVERIFY(loadState(stateA, a));
+    const QByteArray wanted = projectPartBytes(toTargetSet(a.eeprom));
+    QVERIFY(projectPartBytes(toTargetSet(bBefore.eeprom)) != wanted);
+
+    const CliRun write = runCli({QStringLiteral("--port"), simB.device(), QStringLiteral("write"), project,
+                                 QStringLiteral("--to"), QStringLiteral("ext"), QStringLiteral("--verify")});
+    QCOMPARE(write.exitCode, 0);
+    QCOMPARE(write.out, QStringLiteral("written to ext, verified\n"));
+    // READ, load, write, store, then the read-back from the external memory.
+    const QStringList received = simB.received();
+    const int firstWrite = received.indexOf(QStringLiteral("QV__PC_LINK__MSG__CMD__HW_CONFIG_SET"));
+    QVERIFY2(firstWrite > received.indexOf(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET")),
+             qPrintable(received.join(QLatin1Char(' '))));
+    QCOMPARE(received.count(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_FLUID_DATA_TO_EEPROM")), 1);
+    QCOMPARE(received.count(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_FLUID_DATA_FROM_EEPROM")), 1);
+
+    SimNonVolatile b;
+    QVERIFY(loadState(stateB, b));
+    QCOMPARE(projectPartBytes(toTargetSet(b.eeprom)), wanted);
+    // The target's own fields never come from the file.
+    QCOMPARE(b.eeprom.hwConfig.masterCode, 0xB2u);
+    QCOMPARE(b.eeprom.hwConfig.crystalFactorPt100, 0.99f);
+    QCOMPARE(b.eeprom.hwConfig.flowDacGain, bBefore.eeprom.hwConfig.flowDacGain);
+    // Only the external memory was asked for.
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(&b.flash), sizeof(SimConfiguration)),
+             QByteArray(reinterpret_cast<const char *>(&bBefore.flash), sizeof(SimConfiguration)));
+}
+
+void TestCliEndToEnd::writeToRamStoresNothing()
+{
+    SimUnderTest sim;
+    QVERIFY(sim.start({}));
+    const QString project = m_dir.filePath(QStringLiteral("verify.lin"));
+    TargetSet set = toTargetSet(freshSimConfiguration());
+    set.calibConfig.alpha = 0.125f;
+    QVERIFY(saveProjectFile(set, project).ok);
+    const CliRun plain = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("write"), project,
+                                 QStringLiteral("--to"), QStringLiteral("ram"), QStringLiteral("--verify")});
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(plain.out, QStringLiteral("written to ram, verified\n"));
+    const QStringList received = sim.received();
+    QVERIFY(!received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_FLUID_DATA_TO_FLASH")));
+    QVERIFY(!received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_FLUID_DATA_TO_EEPROM")));
+    QCOMPARE(received.count(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_SET")), 1);
+    QCOMPARE(received.count(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET")), 2);
+}
+
+void TestCliEndToEnd::liveGivesCsvLines()
+{
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--drift"), QStringLiteral("0"), QStringLiteral("--frequency"),
+                       QStringLiteral("750")}));
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("live"),
+                               QStringLiteral("--count"), QStringLiteral("5"), QStringLiteral("--interval"),
+                               QStringLiteral("50")});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 6);
+    const QStringList header = lines.first().split(QLatin1Char(','));
+    QCOMPARE(header.first(), QStringLiteral("frequency_hz"));
+    QVERIFY(header.contains(QStringLiteral("volume_flow_l_min")));
+    const int flowColumn = header.indexOf(QStringLiteral("volume_flow_l_min"));
+    const int kColumn = header.indexOf(QStringLiteral("k_factor_pulses_per_l"));
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList fields = lines.at(i).split(QLatin1Char(','));
+        QCOMPARE(fields.size(), header.size());
+        QCOMPARE(fields.first().toDouble(), 750.0);
+        // Volume flow in l/min from the frequency and the K-factor in pulses per litre.
+        const double k = fields.at(kColumn).toDouble();
+        QVERIFY(k > 100);
+        QVERIFY(qAbs(fields.at(flowColumn).toDouble() - 750.0 / k * 60.0) < 0.01);
+    }
+    QCOMPARE(sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_LIVE_DATA")), 5);
+}
+
+void TestCliEndToEnd::backupIsNamedAfterTheDevice()
+{
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--device-id"), QStringLiteral("31337")}));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const CliRun first = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("backup"), folder.path()});
+    QCOMPARE(first.exitCode, 0);
+    const QString path = first.out.trimmed();
+    QVERIFY2(QRegularExpression(QStringLiteral("^%1/31337_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.lin$")
+                                    .arg(QRegularExpression::escape(folder.path())))
+                 .match(path)
+                 .hasMatch(),
+             qPrintable(path));
+    TargetSet loaded;
+    QVERIFY(loadProjectFile(loaded, path).ok);
+    QCOMPARE(projectPartBytes(loaded), projectPartBytes(toTargetSet(freshSimConfiguration())));
+    // A second backup in the same second keeps the first.
+    const CliRun second = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("backup"), folder.path()});
+    QCOMPARE(second.exitCode, 0);
+    QVERIFY(second.out.trimmed() != path);
+    QVERIFY(QFileInfo::exists(path));
+}
+
+void TestCliEndToEnd::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no command") << QStringList{} << "pelmar-cli: no command given";
+    QTest::newRow("unknown command") << QStringList{"program"} << "pelmar-cli: unknown command \"program\"";
+    QTest::newRow("unknown option") << QStringList{"--baud", "9600", "detect"} << "pelmar-cli: unknown option --baud";
+    QTest::newRow("read without file") << QStringList{"read"} << "pelmar-cli: read needs -o FILE.lin";
+    QTest::newRow("write without file") << QStringList{"write", "--verify"} << "pelmar-cli: write needs a file";
+    QTest::newRow("bad memory") << QStringList{"write", "a.lin", "--to", "rom"}
+                                << "pelmar-cli: --to takes ram, int or ext, not \"rom\"";
+    QTest::newRow("option of another command") << QStringList{"read", "--to", "ext", "-o", "a.lin"}
+                                               << "pelmar-cli: read does not take --to";
+    QTest::newRow("zero count") << QStringList{"live", "--count", "0"}
+                                << "pelmar-cli: --count takes a whole number of at least 1, not \"0\"";
+    QTest::newRow("short interval") << QStringList{"live", "--interval", "5"}
+                                    << "pelmar-cli: --interval takes milliseconds from 50 to 3600000, not \"5\"";
+    QTest::newRow("bad timeout") << QStringList{"--timeout", "soon", "detect"}
+                                 << "pelmar-cli: --timeout takes seconds above 0 up to 3600, not \"soon\"";
+    QTest::newRow("missing value") << QStringList{"--port"} << "pelmar-cli: --port needs a value";
+    QTest::newRow("two files") << QStringList{"write", "a.lin", "b.lin"} << "pelmar-cli: write: unexpected argument \"b.lin\"";
+}
+
+void TestCliEndToEnd::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, message);
+    const CliRun run = runCli(args);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, message + QStringLiteral("\nTry 'pelmar-cli --help'.\n"));
+    QVERIFY(run.out.isEmpty());
+}
+
+void TestCliEndToEnd::fileErrorsSendNothing_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("damage"); // replaces the file's text when not empty; "-" removes it
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing") << "missing.lin" << QByteArray("-") << "missing.lin: cannot open File";
+    QTest::newRow("not a project name") << "project.txt" << QByteArray() << "project.txt: File is not a project file";
+    QTest::newRow("changed after stamping") << "changed.lin" << QByteArray("alpha")
+                                            << "changed.lin: Checksum of project-file not valid";
+}
+
+void TestCliEndToEnd::fileErrorsSendNothing()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, damage);
+    QFETCH(QString, message);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(fileName);
+    QVERIFY(writeProject(path));
+    if (damage == "-") {
+        QVERIFY(QFile::remove(path));
+    } else if (!damage.isEmpty()) {
+        // One changed digit, as a hand edit would leave it.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        const int at = text.indexOf("$1000:");
+        QVERIFY(at >= 0);
+        int i = at + 6;
+        while (i < text.size() && (text.at(i) < '1' || text.at(i) > '8'))
+            ++i;
+        QVERIFY(i < text.size());
+        text[i] = char(text.at(i) + 1);
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.write(text), qint64(text.size()));
+    }
+
+    SimUnderTest sim;
+    QVERIFY(sim.start({}));
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("write"), path,
+                               QStringLiteral("--to"), QStringLiteral("ext")});
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(run.err, QStringLiteral("pelmar-cli: ") + folder.filePath(message) + QLatin1Char('\n'));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(sim.received(), QStringList{});
+}
+
+void TestCliEndToEnd::noTarget()
+{
+    const QString nowhere = m_dir.filePath(QStringLiteral("no-such-port"));
+    QElapsedTimer clock;
+    clock.start();
+    const CliRun run = runCli({QStringLiteral("--port"), nowhere, QStringLiteral("--timeout"), QStringLiteral("0.5"),
+                               QStringLiteral("detect")});
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY2(run.err.contains(QStringLiteral("pelmar-cli: no target found within 0.5 s\n")), qPrintable(run.err));
+    // The user named the port, so the reason is named too.
+    QVERIFY2(run.err.contains(nowhere), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(clock.elapsed() < kCliLimitMs / 2);
+}
+
+void TestCliEndToEnd::checksumLibraryMissing()
+{
+    // pelmar-cli alone in a folder: the library is looked for only beside it.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString lonely = folder.filePath(QStringLiteral("pelmar-cli"));
+    QVERIFY(QFile::copy(QStringLiteral(PELMAR_CLI_PATH), lonely));
+    const QString project = folder.filePath(QStringLiteral("p.lin"));
+    QVERIFY(writeProject(project));
+
+    SimUnderTest sim;
+    QVERIFY(sim.start({}));
+    for (const QStringList &command : {QStringList{"write", project}, QStringList{"read", "-o", project},
+                                       QStringList{"backup", folder.path()}}) {
+        const CliRun run = runCli(QStringList{QStringLiteral("--port"), sim.device()} + command, lonely);
+        QCOMPARE(run.exitCode, 5);
+        QVERIFY2(run.err.startsWith(QStringLiteral("pelmar-cli: the checksum library libMorvikChecksum.so is not installed")),
+                 qPrintable(run.err));
+    }
+    QCOMPARE(sim.received(), QStringList{});
+}
+
+void TestCliEndToEnd::refusedWrite_data()
+{
+    QTest::addColumn<QString>("fail");
+    QTest::addColumn<QString>("memory");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("store refused") << "12:3" << "ext"
+                                   << "pelmar-cli: write ext not completed: the target refused CALIB_FLUID_DATA_TO_EEPROM (result 3)\n";
+    QTest::newRow("table refused") << "9:1" << "int"
+                                   << "pelmar-cli: write int not completed: the target refused CALIB_TABLE_SET (result 1)\n";
+    QTest::newRow("flash store refused") << "14:2" << "int"
+                                         << "pelmar-cli: write int not completed: the target refused CALIB_FLUID_DATA_TO_FLASH (result 2)\n";
+}
+
+void TestCliEndToEnd::refusedWrite()
+{
+    QFETCH(QString, fail);
+    QFETCH(QString, memory);
+    QFETCH(QString, message);
+
+    const QString project = m_dir.filePath(QStringLiteral("refused.lin"));
+    QVERIFY(writeProject(project));
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--fail"), fail}));
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("write"), project,
+                               QStringLiteral("--to"), memory, QStringLiteral("--verify")});
+    QCOMPARE(run.exitCode, 6);
+    QVERIFY2(run.err.endsWith(message), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+}
+
+void TestCliEndToEnd::helpForEveryCommand_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("usage");
+
+    QTest::newRow("program") << QStringList{"--help"} << "Usage: pelmar-cli [--port PATH]...";
+    for (const char *command : {"detect", "read", "write", "live", "backup"})
+        QTest::newRow(command) << QStringList{command, "--help"}
+                               << QStringLiteral("Usage: pelmar-cli [OPTIONS] %1").arg(QLatin1String(command));
+}
+
+void TestCliEndToEnd::helpForEveryCommand()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, usage);
+    const CliRun run = runCli(args);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.startsWith(usage), qPrintable(run.out));
+    QVERIFY(run.err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCliEndToEnd)
+#include "tst_cli_e2e.moc"
