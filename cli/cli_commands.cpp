@@ -40,15 +40,27 @@ QString projectFailureText(const QString &fileName, const ProjectFileResult &res
     return QStringLiteral("%1: %2").arg(fileName, result.text);
 }
 
-// The first byte where two project parts differ, for the message of a failed verification.
-int firstDifference(const QByteArray &a, const QByteArray &b)
+// The record holding the first difference of two project parts, for the message of a failed
+// verification.
+QString firstDifferingRecord(const QByteArray &a, const QByteArray &b)
 {
-    const int size = qMin(a.size(), b.size());
-    for (int i = 0; i < size; ++i) {
-        if (a.at(i) != b.at(i))
-            return i;
-    }
-    return size;
+    int at = 0;
+    while (at < a.size() && at < b.size() && a.at(at) == b.at(at))
+        ++at;
+    const auto within = [at](std::size_t offset, std::size_t size) {
+        return std::size_t(at) >= offset && std::size_t(at) < offset + size;
+    };
+    if (within(offsetof(TargetSet, calibConfig), sizeof(TargetSet::calibConfig)))
+        return QStringLiteral("the calibration configuration");
+    if (within(offsetof(TargetSet, hwConfig), sizeof(TargetSet::hwConfig)))
+        return QStringLiteral("the hardware configuration");
+    if (within(offsetof(TargetSet, fluidTables), sizeof(TargetSet::fluidTables)))
+        return QStringLiteral("fluid table %1")
+            .arg((std::size_t(at) - offsetof(TargetSet, fluidTables)) / sizeof(qv__pc_link__fluid_table_t));
+    if (within(offsetof(TargetSet, calibTables), sizeof(TargetSet::calibTables)))
+        return QStringLiteral("calibration table %1")
+            .arg((std::size_t(at) - offsetof(TargetSet, calibTables)) / sizeof(qv__pc_link__calib_table_t));
+    return QStringLiteral("the identification");
 }
 
 } // namespace
@@ -220,10 +232,8 @@ int CliCommands::write()
         const QByteArray actual = projectPartBytes(readBack);
         if (expected != actual)
             return fail(ExitVerifyMismatch,
-                        QStringLiteral("verification failed: the project read back from %1 differs (first at "
-                                       "byte %2 of the configuration)")
-                            .arg(memoryName(m_options.memory))
-                            .arg(firstDifference(expected, actual)));
+                        QStringLiteral("verification failed: the project read back from %1 differs in %2")
+                            .arg(memoryName(m_options.memory), firstDifferingRecord(expected, actual)));
     }
     printResult(QStringLiteral("written to %1%2").arg(memoryName(m_options.memory),
                                                        m_options.verify ? QStringLiteral(", verified") : QString()));

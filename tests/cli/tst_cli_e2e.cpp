@@ -153,6 +153,8 @@ private slots:
     void detectPrintsTheIdentification();
     void readThenWriteCopiesTheProject();
     void writeToRamStoresNothing();
+    void verifyFindsAMemoryThatKeptTheOldProject_data();
+    void verifyFindsAMemoryThatKeptTheOldProject();
     void liveGivesCsvLines();
     void backupIsNamedAfterTheDevice();
     void usageErrors_data();
@@ -260,6 +262,46 @@ void TestCliEndToEnd::writeToRamStoresNothing()
     QVERIFY(!received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_FLUID_DATA_TO_EEPROM")));
     QCOMPARE(received.count(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_SET")), 1);
     QCOMPARE(received.count(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET")), 2);
+}
+
+void TestCliEndToEnd::verifyFindsAMemoryThatKeptTheOldProject_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<QString>("record");
+
+    QTest::newRow("alpha") << 0 << "the calibration configuration";
+    QTest::newRow("analog input table") << 1 << "the hardware configuration";
+    QTest::newRow("fluid name") << 2 << "fluid table 2";
+    QTest::newRow("calibration point") << 3 << "calibration table 1";
+}
+
+void TestCliEndToEnd::verifyFindsAMemoryThatKeptTheOldProject()
+{
+    QFETCH(int, change);
+    QFETCH(QString, record);
+
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--worn-eeprom"), QStringLiteral("1")}));
+    const QString project = m_dir.filePath(QStringLiteral("worn.lin"));
+    TargetSet set = toTargetSet(freshSimConfiguration());
+    switch (change) {
+    case 0: set.calibConfig.alpha = 0.375f; break;
+    case 1: set.hwConfig.aivTable[1].voltage = 1.25f; break;
+    case 2: setTextField(set.fluidTables[2].fluidName, "Worn fluid"); break;
+    default: set.calibTables[1].points[3].kFactor = 99.5f; break;
+    }
+    QVERIFY(saveProjectFile(set, project).ok);
+    const QStringList write{QStringLiteral("--port"), sim.device(), QStringLiteral("write"), project,
+                            QStringLiteral("--to"), QStringLiteral("ext")};
+    // The target says the store succeeded; only the read-back shows it did not.
+    const CliRun trusting = runCli(write);
+    QCOMPARE(trusting.exitCode, 0);
+    const CliRun verified = runCli(write + QStringList{QStringLiteral("--verify")});
+    QCOMPARE(verified.exitCode, 7);
+    QVERIFY(verified.out.isEmpty());
+    QVERIFY2(verified.err.endsWith(QStringLiteral("pelmar-cli: verification failed: the project read back from ext "
+                                                  "differs in %1\n").arg(record)),
+             qPrintable(verified.err));
 }
 
 void TestCliEndToEnd::liveGivesCsvLines()
