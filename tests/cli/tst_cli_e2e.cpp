@@ -69,6 +69,15 @@ public:
     }
 
 private:
+public:
+    // The converter loses power: its pseudo-terminal goes with it.
+    void kill()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
     QProcess m_process;
     QString m_device;
     QString m_trace;
@@ -165,6 +174,7 @@ private slots:
     void checksumLibraryMissing();
     void refusedWrite_data();
     void refusedWrite();
+    void targetVanishesDuringTheStore();
     void helpForEveryCommand_data();
     void helpForEveryCommand();
 
@@ -506,6 +516,27 @@ void TestCliEndToEnd::refusedWrite()
     QCOMPARE(run.exitCode, 6);
     QVERIFY2(run.err.endsWith(message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
+}
+
+void TestCliEndToEnd::targetVanishesDuringTheStore()
+{
+    const QString project = m_dir.filePath(QStringLiteral("vanish.lin"));
+    QVERIFY(writeProject(project));
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--eeprom-write-ms"), QStringLiteral("20000")}));
+    QProcess cli;
+    cli.start(QStringLiteral(PELMAR_CLI_PATH), {QStringLiteral("--port"), sim.device(), QStringLiteral("write"),
+                                                project, QStringLiteral("--to"), QStringLiteral("ext")});
+    QTRY_VERIFY_WITH_TIMEOUT(sim.received().contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_FLUID_DATA_TO_EEPROM")),
+                             kStartMs);
+    sim.kill();
+    QVERIFY(cli.waitForFinished(kCliLimitMs));
+    QCOMPARE(cli.exitCode(), 6);
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(err.endsWith(QStringLiteral("pelmar-cli: write ext not completed: connection to the target lost; 12 of "
+                                         "13 requests answered\n")),
+             qPrintable(err));
+    QVERIFY(cli.readAllStandardOutput().isEmpty());
 }
 
 void TestCliEndToEnd::helpForEveryCommand_data()
