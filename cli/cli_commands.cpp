@@ -184,6 +184,12 @@ int CliCommands::read()
     std::unique_ptr<ChecksumLibrary> library;
     if (const int status = requireChecksumLibrary(library))
         return status;
+    // Found out before the read, not after it.
+    const QFileInfo output(m_options.file);
+    if (!output.absoluteDir().exists())
+        return fail(ExitBadFile, QStringLiteral("%1: no such folder").arg(output.absolutePath()));
+    if (output.isDir())
+        return fail(ExitBadFile, QStringLiteral("%1: is a folder").arg(m_options.file));
     if (const int status = connectTarget())
         return status;
     TargetSet targetSet;

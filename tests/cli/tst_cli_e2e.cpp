@@ -170,6 +170,7 @@ private slots:
     void usageErrors();
     void fileErrorsSendNothing_data();
     void fileErrorsSendNothing();
+    void readIntoNoFolderSendsNothing();
     void noTarget();
     void checksumLibraryMissing();
     void refusedWrite_data();
@@ -447,6 +448,18 @@ void TestCliEndToEnd::fileErrorsSendNothing()
     QCOMPARE(run.exitCode, 4);
     QCOMPARE(run.err, QStringLiteral("pelmar-cli: ") + folder.filePath(message) + QLatin1Char('\n'));
     QVERIFY(run.out.isEmpty());
+    QCOMPARE(sim.received(), QStringList{});
+}
+
+void TestCliEndToEnd::readIntoNoFolderSendsNothing()
+{
+    SimUnderTest sim;
+    QVERIFY(sim.start({}));
+    const QString folder = m_dir.filePath(QStringLiteral("not-made"));
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("read"), QStringLiteral("-o"),
+                               folder + QStringLiteral("/a.lin")});
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(run.err, QStringLiteral("pelmar-cli: %1: no such folder\n").arg(folder));
     QCOMPARE(sim.received(), QStringList{});
 }
 
