@@ -165,6 +165,7 @@ private slots:
     void verifyFindsAMemoryThatKeptTheOldProject_data();
     void verifyFindsAMemoryThatKeptTheOldProject();
     void liveGivesCsvLines();
+    void liveEndsCleanlyOnTermination();
     void backupIsNamedAfterTheDevice();
     void usageErrors_data();
     void usageErrors();
@@ -341,6 +342,26 @@ void TestCliEndToEnd::liveGivesCsvLines()
         QVERIFY(qAbs(fields.at(flowColumn).toDouble() - 750.0 / k * 60.0) < 0.01);
     }
     QCOMPARE(sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_LIVE_DATA")), 5);
+}
+
+void TestCliEndToEnd::liveEndsCleanlyOnTermination()
+{
+    SimUnderTest sim;
+    QVERIFY(sim.start({}));
+    QProcess cli;
+    cli.start(QStringLiteral(PELMAR_CLI_PATH), {QStringLiteral("--port"), sim.device(), QStringLiteral("live"),
+                                                QStringLiteral("--interval"), QStringLiteral("50")});
+    QByteArray out;
+    QTRY_VERIFY_WITH_TIMEOUT((out += cli.readAllStandardOutput()).count('\n') >= 3, kStartMs);
+    cli.terminate();
+    QVERIFY(cli.waitForFinished(kCliLimitMs));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    out += cli.readAllStandardOutput();
+    // Whole lines only: a script reading the CSV never gets half a line.
+    QVERIFY(out.endsWith('\n'));
+    for (const QByteArray &line : out.trimmed().split('\n'))
+        QCOMPARE(line.count(','), 13);
 }
 
 void TestCliEndToEnd::backupIsNamedAfterTheDevice()
