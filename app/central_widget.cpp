@@ -194,6 +194,7 @@ void CentralWidget::wirePages()
     connect(m_calibration, &TabCalibrationData::sig_selectionCalibActive, this, &CentralWidget::setSelectionActiveCalib);
     connect(m_fluid, &TabFluidData::sig_selectionFluidActive, this, &CentralWidget::setSelectionActiveFluid);
     connect(this, &CentralWidget::sig_FWUpdateResponse, m_firmware, &TabFirmwareUpdate::sig_FWUpdateResponse);
+    connect(m_firmware, &TabFirmwareUpdate::sig_showStatus, this, &CentralWidget::sig_showStatus);
     connect(m_buttons[ButtonHelp], &QPushButton::clicked, this, &CentralWidget::openHelpFile);
     connect(m_buttons[ButtonPrint], &QPushButton::clicked, this, &CentralWidget::printPDF);
 
@@ -470,8 +471,11 @@ const QLabel *CentralWidget::writeLamp(int id) const
 
 void CentralWidget::catchReleaseTabs(bool enable)
 {
+    // Disabling the current tab moves the selection on to the next one; the user's page stays instead.
+    const int current = m_tabs->currentIndex();
     for (int i = 0; i < m_tabs->count(); ++i)
         m_tabs->setTabEnabled(i, !enable);
+    m_tabs->setCurrentIndex(current);
     for (int i : {ButtonWrite, ButtonReadRam, ButtonWriteExt, ButtonWriteInt, ButtonWriteRam,
                   ButtonReadExt, ButtonReadInt, ButtonRead})
         m_buttons[i]->setEnabled(!enable);

@@ -76,6 +76,8 @@ signals:
     void sig_setState(uint state);
     // A target has connected: restore the simulation panel from the forcing active on it.
     void sig_SetForceData();
+    // A page's message for the status bar (time 0: until replaced).
+    void sig_showStatus(const QString &text, int ms);
 
 public slots:
     void readTarget();

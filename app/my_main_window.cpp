@@ -125,6 +125,7 @@ void myMainWindow::wire()
     connect(this, &myMainWindow::sig_forceRead, central, &CentralWidget::readTarget);
     connect(m_reconnectDialog, &DialogReonnect::sig_forceRead, central, &CentralWidget::readTarget);
     connect(this, &myMainWindow::sig_FWUpdateResponse, central, &CentralWidget::sig_FWUpdateResponse);
+    connect(central, &CentralWidget::sig_showStatus, this, &myMainWindow::showStatus);
     // Problems of the port search (for example a port without permission) are named here.
     connect(m_link, &MorvikComm::sig_PortMessage, this, [this](const QString &text) {
         showStatus(text, 0);

@@ -20,6 +20,7 @@ expected=(
   /usr/share/metainfo/com.morvik.Pelmar.metainfo.xml
   /usr/share/icons/hicolor/scalable/apps/com.morvik.Pelmar.svg
   /usr/share/doc/pelmar/LICENSE
+  /usr/share/doc/pelmar/manual_en.pdf /usr/share/doc/pelmar/manual_de.pdf
 )
 for size in 16 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/com.morvik.Pelmar.png")
@@ -39,6 +40,10 @@ appstreamcli validate --no-net "$source/resources/com.morvik.Pelmar.metainfo.xml
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
+
+for manual in manual_en.pdf manual_de.pdf; do
+  pdfinfo "$root/usr/share/doc/pelmar/$manual" > /dev/null || fail "installed $manual is no readable PDF"
+done
 
 printf '2\nline 1\n0\n' > "$work/rig.sav"
 "$root/usr/bin/pelmar-checksum" stamp "$work/rig.sav" || fail "installed pelmar-checksum cannot stamp"
