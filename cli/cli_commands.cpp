@@ -7,6 +7,9 @@
 #include "files/checksum_library.h"
 #include "files/project_file.h"
 #include "files/project_text.h"
+#include "firmware/fw_updater.h"
+#include "firmware/hex_loader.h"
+#include "link/link_controller.h"
 #include "link/message_catalogue.h"
 #include "link/sequence_progress.h"
 
@@ -22,6 +25,8 @@
 namespace {
 
 constexpr qint64 kMsPerSecond = 1000;
+constexpr int kWaitSliceMs = 20;
+constexpr int kUpdaterTickMs = 1;
 constexpr int kMaxBackupNameAttempts = 100;
 
 QString memoryName(int memory)
@@ -94,6 +99,8 @@ int CliCommands::run()
         return read();
     if (command == QLatin1String("write"))
         return write();
+    if (command == QLatin1String("flash"))
+        return flash();
     if (command == QLatin1String("live"))
         return live();
     if (command == QLatin1String("backup"))
@@ -120,7 +127,7 @@ int CliCommands::connectTarget()
         QEventLoop loop;
         QTimer slice;
         QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
-        slice.start(20);
+        slice.start(kWaitSliceMs);
         while (m_simulator->portPath().isEmpty() && simulatorError.isEmpty() && elapsed.elapsed() < timeoutMs)
             loop.exec();
         if (!simulatorError.isEmpty())
@@ -302,5 +309,104 @@ int CliCommands::backup()
     if (const int status = saveProject(targetSet, path, *library))
         return status;
     printResult(path);
+    return ExitSuccess;
+}
+
+int CliCommands::flash()
+{
+    // The image is checked before the target is even looked for: nothing goes out for a bad one.
+    QByteArray image;
+    const HexLoadResult loaded = loadFirmwareHex(m_options.file, image);
+    if (loaded.code != HexOk) {
+        const QString where = loaded.line > 0 ? QStringLiteral("%1: line %2").arg(m_options.file).arg(loaded.line)
+                                              : m_options.file;
+        return fail(ExitBadFile, QStringLiteral("%1: %2").arg(where, loaded.text));
+    }
+    std::unique_ptr<ChecksumLibrary> library;
+    if (!m_options.noBackup) {
+        if (const int status = requireChecksumLibrary(library))
+            return status;
+    }
+    if (const int status = connectTarget())
+        return status;
+
+    LinkController &link = m_session->link();
+    FWUpdater updater;
+    updater.setImage(image);
+    // Every wait of the update is on the target's answers or on the clock; the tick only paces how
+    // soon the next step looks, and one page a tick would make the image's empty pages cost minutes.
+    updater.setTiming(kUpdaterTickMs, FWUpdater::kRestartWaitMs);
+    updater.setLink({[&link] { return link.connected(); },
+                     [&link](quint32 id, const void *body) { return link.queueRequest(id, body); },
+                     [&link] { link.restartAliveTimer(); }, [&link] { link.restartIdleTimer(); }});
+    QString backupFailure;
+    if (!m_options.noBackup) {
+        ChecksumLibrary *checksum = library.get();
+        updater.setBackup(
+            [checksum](const TargetSet &configuration, const QString &fileName) {
+                const ProjectFileResult saved = saveProjectFile(configuration, fileName, *checksum);
+                return saved.ok ? QString() : (saved.text.isEmpty() ? saved.title : saved.text);
+            },
+            QDir::currentPath(),
+            // Nobody is there to be asked: without a backup the update does not begin.
+            [&backupFailure](const QString &reason) {
+                backupFailure = reason;
+                return false;
+            });
+    }
+
+    enum class End { Running, Cancelled, ActivationRefused, RestartOver };
+    End end = End::Running;
+    QObject::connect(&link, &LinkController::sig_DataReceived, &updater, [&updater](unsigned int id, unsigned char *body) {
+        if (id == responseId(MSG_FIRMWARE_UPDATE_WRITE_PAGE) || id == responseId(MSG_FIRMWARE_UPDATE_ACTIVATE)) {
+            qv__pc_link__result_t result = recordFromBytes<qv__pc_link__result_t>(body);
+            updater.OnMorvikcomResponse(&result);
+        }
+        updater.onDataReceived(id, body);
+    });
+    QObject::connect(&updater, &FWUpdater::sig_progress, &updater, [this, &updater](int percent, bool visible) {
+        if (visible)
+            m_progress.step(updater.step() >= FWUpdater::RestartBegin ? QStringLiteral("restart") : QStringLiteral("flash"),
+                            percent, 100);
+    });
+    QObject::connect(&updater, &FWUpdater::sig_backupSaved, &updater, [this](const QString &path) {
+        printResult(QStringLiteral("backup: %1").arg(path));
+    });
+    QObject::connect(&updater, &FWUpdater::sig_cancelled, &updater, [&end] { end = End::Cancelled; });
+    QObject::connect(&updater, &FWUpdater::sig_activationFailed, &updater, [&end] { end = End::ActivationRefused; });
+    QObject::connect(&updater, &FWUpdater::sig_finished, &updater, [&end] { end = End::RestartOver; });
+
+    m_progress.message(QStringLiteral("Do not power off or unplug the target while its firmware is written."));
+    updater.start();
+    {
+        QEventLoop loop;
+        QTimer slice;
+        QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
+        slice.start(kWaitSliceMs);
+        while (end == End::Running && updater.step() != FWUpdater::RestartWait && m_session->isConnected())
+            loop.exec();
+    }
+    if (end == End::Cancelled)
+        return fail(backupFailure.isEmpty() ? ExitTransferFailed : ExitBadFile,
+                    QStringLiteral("configuration backup failed: %1; nothing was flashed").arg(backupFailure));
+    if (end == End::ActivationRefused)
+        return fail(ExitTransferFailed, QStringLiteral("the target refused the new firmware (activation failed); "
+                                                       "it still runs its old firmware"));
+    if (!m_session->isConnected()) {
+        updater.stop();
+        return fail(ExitTransferFailed, QStringLiteral("flash not completed: connection to the target lost on page %1")
+                                            .arg(updater.pageIndex()));
+    }
+
+    // The target restarts after the activation's answer; the first identification answered is the new firmware's.
+    m_progress.message(QStringLiteral("activated; waiting for the target to restart ..."));
+    QByteArray answer;
+    const TargetSession::Outcome back = m_session->ask(MSG_GET_ID, {}, answer, FWUpdater::kRestartWaitMs);
+    updater.stop();
+    if (!back.ok)
+        return fail(ExitTransferFailed, QStringLiteral("the target did not answer within %1 s after its restart")
+                                            .arg(FWUpdater::kRestartWaitMs / kMsPerSecond));
+    const auto identity = recordFromBytes<qv__pc_link__get_id_data_t>(answer);
+    printResult(QStringLiteral("firmware: %1").arg(QString::fromLocal8Bit(textField(identity.firmwareVersion))));
     return ExitSuccess;
 }

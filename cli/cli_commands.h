@@ -26,6 +26,7 @@ private:
     int detect();
     int read();
     int write();
+    int flash();
     int live();
     int backup();
 

@@ -61,6 +61,7 @@ const char kProgramHelp[] =
     "  detect                               find the target, print id, port, firmware, hardware\n"
     "  read [--from ram|int|ext] -o FILE.lin  read the configuration into a project file\n"
     "  write FILE.lin [--to ram|int|ext] [--verify]  write a project file to the target\n"
+    "  flash FILE.hex [--no-backup]         update the target's firmware\n"
     "  live [--count N] [--interval MS]     live data as CSV on standard output\n"
     "  backup [DIR]                         save the configuration as <id>_<date>_<time>.lin\n"
     "\n"
@@ -97,6 +98,15 @@ const QHash<QString, const char *> &commandHelps()
          "adjustment, master code) are kept, and writes it to RAM. --to int (the default) or\n"
          "--to ext then stores RAM in that memory; --to ram stores nothing. --verify reads the\n"
          "configuration back from where it was stored and compares the project byte for byte.\n"},
+        {QStringLiteral("flash"),
+         "Usage: pelmar-cli [OPTIONS] flash FILE.hex [--no-backup]\n"
+         "\n"
+         "Updates the target's firmware from an Intel HEX file as the window does: the file is\n"
+         "checked whole before anything is sent, the configuration is read and saved as a\n"
+         "project file <device id>_<date>_<time>.lin in the current folder (unless --no-backup;\n"
+         "without a backup nothing is flashed), the pages are written, the image is activated\n"
+         "and the command waits up to 40 s until the target answers again. Prints \"backup:\"\n"
+         "and the firmware text the target then reports as \"firmware:\".\n"},
         {QStringLiteral("live"),
          "Usage: pelmar-cli [OPTIONS] live [--count N] [--interval MS]\n"
          "\n"
@@ -181,7 +191,7 @@ void parseCommandArguments(const QStringList &args, int index, CliOptions &optio
 QStringList CliOptions::commands()
 {
     return {QStringLiteral("detect"), QStringLiteral("read"), QStringLiteral("write"),
-            QStringLiteral("live"), QStringLiteral("backup")};
+            QStringLiteral("flash"), QStringLiteral("live"), QStringLiteral("backup")};
 }
 
 QString CliOptions::helpText(const QString &command)

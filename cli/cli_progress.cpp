@@ -45,5 +45,4 @@ void CliProgress::finish()
     if (m_barOpen)
         std::fprintf(m_stream, "\n");
     m_barOpen = false;
-    m_lastStep.clear();
 }

@@ -1,5 +1,7 @@
 #include "files/project_file.h"
 #include "files/project_text.h"
+#include "firmware/hex_loader.h"
+#include "firmware/hex_text.h"
 #include "link/config_sequences.h"
 #include "sim/sim_configuration.h"
 #include "sim/sim_state_file.h"
@@ -151,6 +153,26 @@ bool writeProject(const QString &path)
     return saveProjectFile(toTargetSet(freshSimConfiguration()), path).ok;
 }
 
+// A firmware image of `bytes` that names itself: the simulator reports the text after its marker.
+QByteArray firmwareImage(int bytes, const QByteArray &version)
+{
+    QByteArray image(kFirmwareImageBytes, char(0xFF));
+    quint32 word = 0x12345678;
+    for (int i = 0; i < bytes; ++i) {
+        word = word * 1103515245u + 12345u;
+        image[i] = char(word >> 24);
+    }
+    const QByteArray marker = "PELMAR-FW " + version + '\0';
+    image.replace(1024, marker.size(), marker);
+    return image;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestCliEndToEnd : public QObject
@@ -177,6 +199,9 @@ private slots:
     void refusedWrite_data();
     void refusedWrite();
     void targetVanishesDuringTheStore();
+    void flashAHundredKilobytes();
+    void flashErrors_data();
+    void flashErrors();
     void helpForEveryCommand_data();
     void helpForEveryCommand();
 
@@ -508,11 +533,14 @@ void TestCliEndToEnd::checksumLibraryMissing()
     QVERIFY(QFile::copy(QStringLiteral(PELMAR_CLI_PATH), lonely));
     const QString project = folder.filePath(QStringLiteral("p.lin"));
     QVERIFY(writeProject(project));
+    const QString image = folder.filePath(QStringLiteral("p.hex"));
+    QVERIFY(writeFile(image, hexFromImage(firmwareImage(kFirmwarePageBytes, "1.0"))));
 
     SimUnderTest sim;
     QVERIFY(sim.start({}));
+    // A flash needs the library for its backup.
     for (const QStringList &command : {QStringList{"write", project}, QStringList{"read", "-o", project},
-                                       QStringList{"backup", folder.path()}}) {
+                                       QStringList{"backup", folder.path()}, QStringList{"flash", image}}) {
         const CliRun run = runCli(QStringList{QStringLiteral("--port"), sim.device()} + command, lonely);
         QCOMPARE(run.exitCode, 5);
         QVERIFY2(run.err.startsWith(QStringLiteral("pelmar-cli: the checksum library libMorvikChecksum.so is not installed")),
@@ -573,13 +601,106 @@ void TestCliEndToEnd::targetVanishesDuringTheStore()
     QVERIFY(cli.readAllStandardOutput().isEmpty());
 }
 
+void TestCliEndToEnd::flashAHundredKilobytes()
+{
+    constexpr int kImageBytes = 100 * 1024;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString hex = folder.filePath(QStringLiteral("update.hex"));
+    QVERIFY(writeFile(hex, hexFromImage(firmwareImage(kImageBytes, "3.1.4"))));
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--restart-ms"), QStringLiteral("300"), QStringLiteral("--device-id"),
+                       QStringLiteral("2024")}));
+
+    QProcess cli;
+    cli.setWorkingDirectory(folder.path());
+    cli.start(QStringLiteral(PELMAR_CLI_PATH), {QStringLiteral("--port"), sim.device(), QStringLiteral("flash"), hex});
+    QVERIFY(cli.waitForFinished(kCliLimitMs * 2));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QVERIFY2(cli.exitCode() == 0, qPrintable(err));
+    const QStringList out = QString::fromUtf8(cli.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(out.size(), 2);
+    QVERIFY2(out.at(0).startsWith(QStringLiteral("backup: %1/2024_").arg(folder.path())), qPrintable(out.at(0)));
+    // The target came back with the new firmware, which names itself.
+    QCOMPARE(out.at(1), QStringLiteral("firmware: PELMAR-FW 3.1.4"));
+
+    // The backup is a project file of what the target held before.
+    TargetSet backup;
+    QVERIFY(loadProjectFile(backup, out.at(0).mid(8)).ok);
+    QCOMPARE(projectPartBytes(backup), projectPartBytes(toTargetSet(freshSimConfiguration())));
+
+    const QStringList received = sim.received();
+    QCOMPARE(received.count(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE")),
+             kImageBytes / kFirmwarePageBytes);
+    QVERIFY(received.count(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_ACTIVATE")) >= 1);
+    // The backup was read before the first page went out.
+    QVERIFY(received.lastIndexOf(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET"))
+            < received.indexOf(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE")));
+}
+
+void TestCliEndToEnd::flashErrors_data()
+{
+    QTest::addColumn<QByteArray>("hex");
+    QTest::addColumn<QString>("fail");   // the simulator's refusal, if any
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message"); // %1: the file
+    QTest::addColumn<bool>("sent");
+
+    const QByteArray onePage = hexFromImage(firmwareImage(kFirmwarePageBytes, "9.9.9"));
+    QByteArray badSum = onePage;
+    const int lineEnd = badSum.indexOf("\r\n", badSum.indexOf("\r\n") + 2);
+    badSum[lineEnd - 1] = badSum.at(lineEnd - 1) == '0' ? '1' : '0';
+    QByteArray noColon = onePage;
+    noColon[0] = ' ';
+
+    QTest::newRow("record checksum") << badSum << QString() << 4
+                                     << QStringLiteral("%1: line 2: ") + hexLoadText(HexMalformed) << false;
+    QTest::newRow("no colon") << noColon << QString() << 4 << QStringLiteral("%1: line 1: ") + hexLoadText(HexNoColon)
+                              << false;
+    QTest::newRow("missing") << QByteArray() << QString() << 4 << QStringLiteral("%1: ") + hexLoadText(HexCannotOpen)
+                             << false;
+    QTest::newRow("activation refused") << onePage << "19:4" << 6
+                                        << QStringLiteral("the target refused the new firmware (activation failed); "
+                                                          "it still runs its old firmware")
+                                        << true;
+}
+
+void TestCliEndToEnd::flashErrors()
+{
+    QFETCH(QByteArray, hex);
+    QFETCH(QString, fail);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    QFETCH(bool, sent);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString file = folder.filePath(QStringLiteral("image.hex"));
+    if (!hex.isEmpty())
+        QVERIFY(writeFile(file, hex));
+    SimUnderTest sim;
+    QVERIFY(sim.start(fail.isEmpty() ? QStringList{} : QStringList{QStringLiteral("--fail"), fail}));
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("flash"), file,
+                               QStringLiteral("--no-backup")});
+    QCOMPARE(run.exitCode, exitCode);
+    const QString expected = QStringLiteral("pelmar-cli: ") + message.arg(file) + QLatin1Char('\n');
+    QVERIFY2(run.err.endsWith(expected), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    const QStringList received = sim.received();
+    QCOMPARE(received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE")), sent);
+    if (!sent)
+        QCOMPARE(received, QStringList{});
+    // --no-backup: no configuration was read.
+    QVERIFY(!received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET")));
+}
+
 void TestCliEndToEnd::helpForEveryCommand_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("usage");
 
     QTest::newRow("program") << QStringList{"--help"} << "Usage: pelmar-cli [--port PATH]...";
-    for (const char *command : {"detect", "read", "write", "live", "backup"})
+    for (const char *command : {"detect", "read", "write", "flash", "live", "backup"})
         QTest::newRow(command) << QStringList{command, "--help"}
                                << QStringLiteral("Usage: pelmar-cli [OPTIONS] %1").arg(QLatin1String(command));
 }
