@@ -116,22 +116,21 @@ int CliCommands::connectTarget()
     m_session = std::make_unique<TargetSession>(m_options.ports);
     if (m_options.simulate) {
         m_simulator = std::make_unique<SimulatorProcess>();
-        QString simulatorError;
         QObject::connect(m_simulator.get(), &SimulatorProcess::portReady, m_session.get(), [this](const QString &path) {
             m_session->setPorts(m_options.ports + QStringList{path});
         });
         QObject::connect(m_simulator.get(), &SimulatorProcess::failed, m_session.get(),
-                         [&simulatorError](const QString &text) { simulatorError = text; });
+                         [this](const QString &text) { m_simulatorError = text; });
         if (!m_simulator->start())
-            return fail(ExitNoTarget, simulatorError);
+            return fail(ExitNoTarget, m_simulatorError);
         QEventLoop loop;
         QTimer slice;
         QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
         slice.start(kWaitSliceMs);
-        while (m_simulator->portPath().isEmpty() && simulatorError.isEmpty() && elapsed.elapsed() < timeoutMs)
+        while (m_simulator->portPath().isEmpty() && m_simulatorError.isEmpty() && elapsed.elapsed() < timeoutMs)
             loop.exec();
-        if (!simulatorError.isEmpty())
-            return fail(ExitNoTarget, simulatorError);
+        if (!m_simulatorError.isEmpty())
+            return fail(ExitNoTarget, m_simulatorError);
     }
     m_progress.message(QStringLiteral("looking for a target ..."));
     if (!m_session->connectTarget(qMax<qint64>(0, timeoutMs - elapsed.elapsed()))) {

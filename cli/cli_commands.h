@@ -44,5 +44,7 @@ private:
     CliOptions m_options;
     CliProgress m_progress;
     std::unique_ptr<SimulatorProcess> m_simulator;
+    // Why the simulator of --simulate could not serve; it may fail while a job runs.
+    QString m_simulatorError;
     std::unique_ptr<TargetSession> m_session;
 };
