@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class MorvikComm;
+struct SequenceRequest;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -135,6 +136,8 @@ private:
     void reportNoConnection(bool withDebugLine);
     void stopLiveRun();
     int queue(quint32 id, const void *body = nullptr);
+    // Bytes of all requests the link took.
+    int queueAll(const QVector<SequenceRequest> &requests);
     void setBusy(bool waitCursor);
     // Stores a lamp look; false for an unknown memory id or state.
     bool setLamp(std::array<QLabel *, 4> &lamps, int id, int state);

@@ -345,6 +345,8 @@ void SimTarget::perform(Action action, qint64)
 {
     switch (action) {
     case Action::RamToEeprom:
+        if (m_wornEeprom)
+            return;
         m_eeprom = m_ram;
         break;
     case Action::EepromToRam:

@@ -84,6 +84,9 @@ public:
     int idDelayMs() const { return m_idDelayMs; }
     void setRestartMs(int ms) { m_restartMs = ms; }
     int restartMs() const { return m_restartMs; }
+    // A worn EEPROM: stores into it are answered with success, but it keeps what it held.
+    void setWornEeprom(bool worn) { m_wornEeprom = worn; }
+    bool wornEeprom() const { return m_wornEeprom; }
 
     // Neither reads nor answers for `durationMs` from `nowMs`; answers falling due meanwhile are lost.
     void silence(qint64 nowMs, int durationMs);
@@ -133,6 +136,7 @@ private:
     std::vector<quint32> m_receivedPages;
     int m_idDelayMs = 5;
     int m_restartMs = 3000;
+    bool m_wornEeprom = false;
     qint64 m_silentFromMs = -1;
     qint64 m_silentUntilMs = -1;
     bool m_rebootPending = false;

@@ -14,7 +14,7 @@ deb=$(ls "$work"/out/pelmar_*_amd64.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents"
 
 expected=(
-  /usr/bin/pelmar /usr/bin/pelmar-sim /usr/bin/pelmar-checksum
+  /usr/bin/pelmar /usr/bin/pelmar-sim /usr/bin/pelmar-checksum /usr/bin/pelmar-cli
   /usr/lib/pelmar/libMorvikChecksum.so
   /usr/share/applications/com.morvik.Pelmar.desktop
   /usr/share/metainfo/com.morvik.Pelmar.metainfo.xml
@@ -62,3 +62,8 @@ wait "$tool" 2>/dev/null || true
 grep -q "target found on" "$work/state/pelmar/pelmar.log" 2>/dev/null \
   || { cat "$work/tool.log"; fail "installed pelmar --simulate found no target"; }
 echo "installed pelmar --simulate found the installed simulator"
+
+TMPDIR="$work/tmp" PELMAR_PORTS= "$root/usr/bin/pelmar-cli" --simulate --timeout 30 detect \
+  > "$work/detect.out" 2> "$work/detect.err" || { cat "$work/detect.err"; fail "installed pelmar-cli --simulate detect"; }
+grep -qx "id: 4711" "$work/detect.out" || { cat "$work/detect.out"; fail "installed pelmar-cli printed no device id"; }
+echo "installed pelmar-cli --simulate found the installed simulator"
