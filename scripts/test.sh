@@ -22,4 +22,5 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 cmake -S . -B "$build" -G Ninja "${options[@]}" > /dev/null
 cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure --timeout 600
+# The end-to-end tests mostly wait on timers and the simulator, so they share the cores well.
+ctest --test-dir "$build" --output-on-failure --timeout 600 -j "$(nproc)"
