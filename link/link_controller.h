@@ -144,4 +144,6 @@ private:
     qint64 m_idleStarted = 0;
 
     FrameDecoder m_decoder{FrameDecoder::Accept::Responses};
+    // The identification that answered the probe, delivered once the connection is announced.
+    FrameDelivery m_probeIdentity;
 };

@@ -71,6 +71,7 @@ private slots:
 
     void connectsWithinASecond();
     void keepAliveWhileIdle();
+    void probeAnswerIsTheFirstIdentification();
     void responsesArriveIntact_data();
     void responsesArriveIntact();
     void resendsAfterBadAnswer_data();
@@ -167,6 +168,33 @@ void TestMorvikComm::keepAliveWhileIdle()
     }
     QCOMPARE(m_rec->connection, QVector<int>{1});
     QVERIFY(m_rec->countOf(responseId(MSG_GET_ID)) >= 4);
+}
+
+void TestMorvikComm::probeAnswerIsTheFirstIdentification()
+{
+    startLink();
+    // What the link has delivered, and how many identifications the target had seen, at the connection.
+    int deliveredAtConnection = -1;
+    int identificationsAtConnection = -1;
+    connect(m_link.get(), &LinkController::sig_ConnectionChanged, this, [&](int state) {
+        if (state != 1)
+            return;
+        // Queued: runs once every receiver of the connection has had it, as the window's status bar would.
+        QMetaObject::invokeMethod(this, [&] {
+            deliveredAtConnection = m_rec->delivered.size();
+            identificationsAtConnection = m_target->countOf(MSG_GET_ID);
+        }, Qt::QueuedConnection);
+    });
+    QVERIFY(waitConnected());
+    QTRY_VERIFY(deliveredAtConnection >= 0);
+    // The probe's answer is there at once, body intact; no keep-alive was needed to get it.
+    QCOMPARE(identificationsAtConnection, 1);
+    QCOMPARE(deliveredAtConnection, 1);
+    QCOMPARE(m_rec->delivered.first().id, quint32(responseId(MSG_GET_ID)));
+    QCOMPARE(m_rec->delivered.first().body, FakeTarget::bodyFor(responseId(MSG_GET_ID)));
+    // It is delivered once: the next identification is the first keep-alive's.
+    QTest::qWait(200);
+    QCOMPARE(m_rec->countOf(responseId(MSG_GET_ID)), 1);
 }
 
 void TestMorvikComm::responsesArriveIntact_data()
