@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QMutexLocker>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cstring>
@@ -64,12 +65,20 @@ LinkController::LinkController(QObject *parent, const QStringList &extraPorts)
     m_monotonic.start();
     m_tickTimer.setInterval(kTickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &LinkController::tick);
+    connect(&m_portListing, &QFutureWatcherBase::finished, this, [this] {
+        m_listingPorts = false;
+        m_systemPorts = m_portListing.result();
+        m_systemPortsListed = now();
+        m_systemPortsValid = true;
+    });
     m_tickTimer.start();
 }
 
 LinkController::~LinkController()
 {
     m_tickTimer.stop();
+    // The walk holds nothing of ours; it is only waited for so no thread outlives the link.
+    m_portListing.waitForFinished();
     delete m_port;
 }
 
@@ -182,16 +191,19 @@ void LinkController::stepSearching()
         // A search round that could not open a single port is not repeated at every tick.
         if (m_searchedOnce && !m_searchOpenedAny && since(m_searchStarted) < kSearchRetryMs)
             return;
-        if (!m_systemPortsValid || since(m_systemPortsListed) >= kPortListRefreshMs) {
-            // Listed in a tick of its own; the first candidate is opened at the next one.
-            QElapsedTimer listing;
-            listing.start();
-            m_systemPorts = systemSerialPorts();
-            noteSlowStep(listing, "listing the system's ports", QString());
-            m_systemPortsListed = now();
-            m_systemPortsValid = true;
-            return;
+        if (!m_listingPorts && (!m_systemPortsValid || since(m_systemPortsListed) >= kPortListRefreshMs)) {
+            m_listingPorts = true;
+            m_portListing.setFuture(QtConcurrent::run([lister = m_portLister] {
+                QElapsedTimer listing;
+                listing.start();
+                QList<SystemSerialPort> ports = lister();
+                noteSlowStep(listing, "listing the system's ports (worker thread)", QString());
+                return ports;
+            }));
         }
+        // Only the very first round waits for a list; later ones use the last until a new one is in.
+        if (!m_systemPortsValid)
+            return;
         m_searchedOnce = true;
         m_candidates = discoverPorts(m_extraPorts, m_systemPorts);
         m_namedPorts = namedPorts(m_extraPorts);
