@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMap>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QPushButton>
@@ -257,6 +258,11 @@ public:
             if (connected == 0)
                 ++losses;
         });
+        // Each stall is put down to what the harness was doing, so a slow step can be found.
+        QObject::connect(&m_watchdog, &StallWatchdog::stalled, [this](qint64 stallMs, const QString &) {
+            qint64 &longest = longestByActivity[activity];
+            longest = std::max(longest, stallMs);
+        });
         m_clock.start();
         m_watchdog.start();
         m_window.show();
@@ -264,6 +270,7 @@ public:
 
     bool connect()
     {
+        activity = QStringLiteral("connecting");
         const bool ready = waitFor(
             [this] { return m_window.link()->connected() == 1 && m_window.targetSet().hwConfig.masterCode != 0; },
             kConnectMs);
@@ -285,6 +292,7 @@ public:
         if (!target)
             return sequence;
         m_answers.clear();
+        activity = caption;
         const qint64 clicked = m_clock.elapsed();
         target->click();
         const quint32 last = responseId(lastRequest);
@@ -315,6 +323,15 @@ public:
     StallWatchdog &watchdog() { return m_watchdog; }
     int losses = 0;
     quint32 lastStoreResult = 0;
+    QString activity;
+    QMap<QString, qint64> longestByActivity;
+    QString stallsByActivity() const
+    {
+        QStringList parts;
+        for (auto it = longestByActivity.begin(); it != longestByActivity.end(); ++it)
+            parts += QStringLiteral("%1 %2 ms").arg(it.key()).arg(it.value());
+        return parts.isEmpty() ? QStringLiteral("none over 20 ms") : parts.join(QStringLiteral(", "));
+    }
 
     int answersOf(quint32 request) const
     {
@@ -389,7 +406,7 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live)
         sequenceRow(rows, QStringLiteral("Write EXT"), writes);
         rows.append({QStringLiteral("Longest stall while connected (READ, Write EXT)"),
                      ms(double(session.watchdog().longestMs(QStringLiteral("connected")))), QStringLiteral("60 ms"),
-                     QStringLiteral("watchdog in the harness's process")});
+                     QStringLiteral("watchdog in the harness's process; longest by step: %1").arg(session.stallsByActivity())});
         return;
     }
 
@@ -398,6 +415,7 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live)
     auto *liveButton = liveGroup->findChild<QPushButton *>(QStringLiteral("liveRunButton"));
     session.forgetAnswers();
     const int lossesBefore = session.losses;
+    session.activity = QStringLiteral("live run");
     liveButton->click();
     runFor(60 * 1000 < options.liveMinutes * 60000 ? 60 * 1000 : 0);
     const qint64 residentStart = HarnessProbes::residentKiB();
@@ -428,25 +446,29 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live)
     rows.append({QStringLiteral("Live run: losses, live answers"),
                  QStringLiteral("%1 losses, %2 answers").arg(session.losses - lossesBefore).arg(liveAnswers),
                  QStringLiteral("0 losses"),
-                 QStringLiteral("%1; CPU %2 % of a core; longest stall while connected %3")
+                 QStringLiteral("%1; CPU %2 % of a core; longest stalls (watchdog) by step: %3")
                      .arg(running ? QStringLiteral("still running at the end") : QStringLiteral("STOPPED before the end"))
                      .arg(100.0 * double(cpuEnd - cpuStart) / double(std::max<qint64>(1, clock.elapsed())), 0, 'f', 1)
-                     .arg(ms(double(session.watchdog().longestMs(QStringLiteral("connected")))))});
+                     .arg(session.stallsByActivity())});
 }
 
 // ---- endurance: READ and Write EXT with lost and garbled answers ---------------------------
 
-bool sameConfiguration(const SimConfiguration &stored, const TargetSet &held)
+// Which records of the tool's set differ from a memory of the converter; empty when all are equal.
+QStringList differences(const SimConfiguration &memory, const TargetSet &held)
 {
-    if (std::memcmp(&stored.calibConfig, &held.calibConfig, sizeof held.calibConfig) != 0
-        || std::memcmp(&stored.hwConfig, &held.hwConfig, sizeof held.hwConfig) != 0)
-        return false;
+    QStringList differ;
+    if (std::memcmp(&memory.calibConfig, &held.calibConfig, sizeof held.calibConfig) != 0)
+        differ += QStringLiteral("calibration configuration");
+    if (std::memcmp(&memory.hwConfig, &held.hwConfig, sizeof held.hwConfig) != 0)
+        differ += QStringLiteral("hardware configuration");
     for (int slot = 0; slot < kTableSlotCount; ++slot) {
-        if (std::memcmp(&stored.calibTables[slot], &held.calibTables[slot], sizeof held.calibTables[slot]) != 0
-            || std::memcmp(&stored.fluidTables[slot], &held.fluidTables[slot], sizeof held.fluidTables[slot]) != 0)
-            return false;
+        if (std::memcmp(&memory.calibTables[slot], &held.calibTables[slot], sizeof held.calibTables[slot]) != 0)
+            differ += QStringLiteral("calibration table %1").arg(slot);
+        if (std::memcmp(&memory.fluidTables[slot], &held.fluidTables[slot], sizeof held.fluidTables[slot]) != 0)
+            differ += QStringLiteral("fluid table %1").arg(slot);
     }
-    return true;
+    return differ;
 }
 
 void measureEndurance(const Options &options, QVector<Row> &rows)
@@ -463,35 +485,41 @@ void measureEndurance(const Options &options, QVector<Row> &rows)
         rows.append({QStringLiteral("Endurance"), QStringLiteral("failed"), QString(), QStringLiteral("no connection")});
         return;
     }
-    int completed = 0, equal = 0, storesOk = 0;
+    int completed = 0, equal = 0, storesOk = 0, readEqual = 0;
     QVector<double> readMs, writeMs;
     for (int run = 1; run <= options.enduranceRuns; ++run) {
         // Every run brings something new from the converter, so an old EEPROM cannot pass by chance.
         SimConfiguration &ram = bridge.target().ram();
         ram.calibConfig.alpha = 0.001f * float(run);
         ram.calibConfig.temperatureOffset = 0.25f * float(run);
+        ram.calibTables[run % 2].points[0].kFactor = 100.0f + float(run);
+        ram.fluidTables[run % 2].densityPoints[0].value = 0.8f + 0.01f * float(run);
         session.lastStoreResult = 0xFFFFFFFF;
         const Session::Sequence read = session.run(QStringLiteral("READ"), MSG_CALIB_CONFIG_GET);
-        const bool readNew = session.window().targetSet().calibConfig.alpha == ram.calibConfig.alpha;
+        const QStringList readDiffers = differences(ram, session.window().targetSet());
+        readEqual += readDiffers.isEmpty() ? 1 : 0;
         const Session::Sequence write = session.run(QStringLiteral("Write EXT"), MSG_CALIB_FLUID_DATA_TO_EEPROM);
-        if (read.elapsedMs >= 0 && write.elapsedMs >= 0 && readNew) {
+        if (read.elapsedMs >= 0 && write.elapsedMs >= 0) {
             ++completed;
             readMs.append(double(read.elapsedMs));
             writeMs.append(double(write.elapsedMs));
         }
         storesOk += session.lastStoreResult == 0 ? 1 : 0;
-        const bool same = sameConfiguration(bridge.target().eeprom(), session.window().targetSet());
-        equal += same ? 1 : 0;
-        std::fprintf(stderr, "endurance run %d: read %lld ms, write %lld ms, store result %u, EEPROM %s\n", run,
-                     qint64(read.elapsedMs), qint64(write.elapsedMs), session.lastStoreResult,
-                     same ? "equal" : "DIFFERENT");
+        const QStringList stored = differences(bridge.target().eeprom(), session.window().targetSet());
+        equal += stored.isEmpty() ? 1 : 0;
+        std::fprintf(stderr, "endurance run %d: read %lld ms (%s), write %lld ms, store result %u, EEPROM %s\n", run,
+                     qint64(read.elapsedMs),
+                     readDiffers.isEmpty() ? "as in RAM" : qPrintable(QStringLiteral("differs from RAM: ") + readDiffers.join(QStringLiteral(", "))),
+                     qint64(write.elapsedMs), session.lastStoreResult,
+                     stored.isEmpty() ? "equal" : qPrintable(QStringLiteral("DIFFERENT: ") + stored.join(QStringLiteral(", "))));
     }
     rows.append({QStringLiteral("Endurance: READ + Write EXT, 10 % dropped, 10 % corrupted"),
-                 QStringLiteral("%1/%2 completed, %3/%2 EEPROM equal").arg(completed).arg(options.enduranceRuns).arg(equal),
+                 QStringLiteral("%1/%2 completed, %3/%2 EEPROM equal to the tool's").arg(completed).arg(options.enduranceRuns).arg(equal),
                  QStringLiteral("all"),
-                 QStringLiteral("%1 stores answered 0, the rest reported failed (answer lost: 30 s time-out); %2 losses; "
-                                "median READ %3, Write EXT %4")
-                     .arg(storesOk).arg(session.losses).arg(ms(HarnessProbes::median(readMs)), ms(HarnessProbes::median(writeMs)))});
+                 QStringLiteral("%1 stores answered 0 (a lost store answer is given up after 30 s); %2/%3 reads equal to "
+                                "the converter's RAM; %4 losses; median READ %5, Write EXT %6")
+                     .arg(storesOk).arg(readEqual).arg(options.enduranceRuns).arg(session.losses)
+                     .arg(ms(HarnessProbes::median(readMs)), ms(HarnessProbes::median(writeMs)))});
 }
 
 QString table(const QVector<Row> &rows)
