@@ -30,10 +30,15 @@ public:
     QString phase() const { return m_phase; }
     // Longest stall seen in `phase` so far, 0 when none was late at all.
     qint64 longestMs(const QString &phase) const { return m_longestMs.value(phase, 0); }
+    // The most CPU time this thread spent inside one stall of `phase`: a stall with little of it was
+    // the machine (other programs, a blocking call), not this thread's own computing.
+    qint64 busiestMs(const QString &phase) const { return m_busiestMs.value(phase, 0); }
     QString summary() const;
 
-    // Seam for tests: the tick handler reads this clock, and `check` runs it by hand.
+    // Seams for tests: the tick handler reads these clocks (wall and this thread's CPU time), and
+    // `check` runs it by hand.
     void setClock(Clock nowMs);
+    void setCpuClock(Clock cpuMs);
     void check();
 
 signals:
@@ -41,11 +46,15 @@ signals:
 
 private:
     qint64 now() const { return m_clock ? m_clock() : m_monotonic.elapsed(); }
+    qint64 cpuNow() const;
 
     QTimer m_timer;
     QElapsedTimer m_monotonic;
     Clock m_clock;
+    Clock m_cpuClock;
     qint64 m_lastTickMs = -1;
+    qint64 m_lastCpuMs = 0;
     QString m_phase = QStringLiteral("searching");
     QHash<QString, qint64> m_longestMs;
+    QHash<QString, qint64> m_busiestMs;
 };

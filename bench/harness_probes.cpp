@@ -60,13 +60,14 @@ QDateTime logTime(const QStringList &lines, const QString &needle, int from)
     return {};
 }
 
-qint64 stallFigure(const QStringList &lines, const QString &phase)
+qint64 stallFigure(const QStringList &lines, const QString &phase, bool busiest)
 {
     const QRegularExpression figure(QStringLiteral("(\\d+) ms while ") + QRegularExpression::escape(phase));
     for (int i = lines.size() - 1; i >= 0; --i) {
         if (!lines.at(i).contains(QLatin1String("longest stall:")))
             continue;
-        const QRegularExpressionMatch match = figure.match(lines.at(i));
+        const QString part = lines.at(i).section(QLatin1String("; most CPU in one stall:"), busiest ? 1 : 0, busiest ? 1 : 0);
+        const QRegularExpressionMatch match = figure.match(part);
         return match.hasMatch() ? match.captured(1).toLongLong() : -1;
     }
     return -1;

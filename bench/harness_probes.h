@@ -15,8 +15,9 @@ qint64 cpuTimeMs(qint64 pid = 0);
 
 // Wall-clock time of the first log line after `from` whose text contains `needle`; invalid when none.
 QDateTime logTime(const QStringList &lines, const QString &needle, int from = 0);
-// The number in the first "<number> ms while <phase>" of the line containing `needle`, -1 when none.
-qint64 stallFigure(const QStringList &lines, const QString &phase);
+// From the watchdog's last summary line: the longest stall in `phase` or, with `busiest`, the most
+// CPU time of the window's thread inside one stall; -1 when there is none.
+qint64 stallFigure(const QStringList &lines, const QString &phase, bool busiest = false);
 
 double median(QVector<double> values);
 

@@ -12,6 +12,7 @@
 #include "app/my_main_window.h"
 #include "app/stall_watchdog.h"
 #include "app/support_log.h"
+#include "app/termination_signals.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "live/group_live_run.h"
@@ -68,13 +69,16 @@ struct Options {
     int enduranceRuns = 20;
 };
 
-// Runs the event loop until `done` holds or `timeoutMs` passed; false on time-out.
+// Set by Ctrl+C or SIGTERM: every wait ends, so the sections unwind and stop their simulators and tools.
+bool g_interrupted = false;
+
+// Runs the event loop until `done` holds or `timeoutMs` passed; false on time-out or interruption.
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > timeoutMs)
+        if (clock.elapsed() > timeoutMs || g_interrupted)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);
@@ -147,8 +151,8 @@ void measureStart(const Options &options, QVector<Row> &rows)
         rows.append({QStringLiteral("Start-up"), QStringLiteral("failed"), QString(), sim.error()});
         return;
     }
-    QVector<double> window, identity, foundToIdentity, idleCpu, resident, stalls;
-    for (int run = 0; run < options.runs; ++run) {
+    QVector<double> window, identity, foundToIdentity, idleCpu, resident, stalls, busy;
+    for (int run = 0; run < options.runs && !g_interrupted; ++run) {
         QTemporaryDir root;
         QProcess tool;
         tool.setProcessEnvironment(toolEnvironment(root.path()));
@@ -184,7 +188,9 @@ void measureStart(const Options &options, QVector<Row> &rows)
         idleCpu.append(100.0 * double(cpuAfter - cpuBefore) / double(window5s.elapsed()));
         resident.append(double(HarnessProbes::residentKiB(tool.processId())));
         stopTool(tool);
-        stalls.append(double(HarnessProbes::stallFigure(readLog(state), QStringLiteral("connected"))));
+        const QStringList finalLines = readLog(state);
+        stalls.append(double(HarnessProbes::stallFigure(finalLines, QStringLiteral("connected"))));
+        busy.append(double(HarnessProbes::stallFigure(finalLines, QStringLiteral("connected"), true)));
     }
     const QString runsNote = QStringLiteral("median of %1 starts").arg(window.size());
     rows.append({QStringLiteral("Start to window shown"), ms(HarnessProbes::median(window)), QString(), runsNote});
@@ -198,7 +204,9 @@ void measureStart(const Options &options, QVector<Row> &rows)
     rows.append({QStringLiteral("Resident memory, connected, idle"), mib(qint64(HarnessProbes::median(resident))),
                  QString(), QStringLiteral("the tool's process, before any READ")});
     rows.append({QStringLiteral("Longest stall while connected (start-up)"), ms(HarnessProbes::median(stalls)),
-                 QStringLiteral("60 ms"), QStringLiteral("watchdog in the tool; median of the starts")});
+                 QStringLiteral("60 ms"),
+                 QStringLiteral("watchdog in the tool; median of the starts; CPU in the longest: median %1")
+                     .arg(ms(HarnessProbes::median(busy)))});
 }
 
 void measureSearch(const Options &options, QVector<Row> &rows)
@@ -211,9 +219,10 @@ void measureSearch(const Options &options, QVector<Row> &rows)
     }
     QVector<double> stalls;
     qint64 worst = 0;
+    qint64 busiest = 0;
     QString slowSteps;
     const int runs = std::max(3, options.runs / 2);
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < runs && !g_interrupted; ++run) {
         QTemporaryDir root;
         QProcess tool;
         tool.setProcessEnvironment(toolEnvironment(root.path()));
@@ -226,6 +235,7 @@ void measureSearch(const Options &options, QVector<Row> &rows)
         const qint64 stall = HarnessProbes::stallFigure(lines, QStringLiteral("searching"));
         stalls.append(double(stall));
         worst = std::max(worst, stall);
+        busiest = std::max(busiest, HarnessProbes::stallFigure(lines, QStringLiteral("searching"), true));
         for (const QString &line : lines) {
             if (line.contains(QLatin1String("slow search step")))
                 slowSteps += line.section(QLatin1String("slow search step: "), 1) + QStringLiteral("; ");
@@ -233,8 +243,9 @@ void measureSearch(const Options &options, QVector<Row> &rows)
     }
     rows.append({QStringLiteral("Longest stall while searching a silent port"), ms(HarnessProbes::median(stalls)),
                  QStringLiteral("60 ms"),
-                 QStringLiteral("median of %1 runs of %2 s, worst %3; slow steps: %4")
-                     .arg(stalls.size()).arg(kSearchWindowMs / 1000).arg(worst)
+                 QStringLiteral("median of %1 runs of %2 s, worst %3 ms, at most %4 ms of one stall on the window's "
+                                "thread's CPU; slow steps: %5")
+                     .arg(stalls.size()).arg(kSearchWindowMs / 1000).arg(worst).arg(busiest)
                      .arg(slowSteps.isEmpty() ? QStringLiteral("none over 10 ms") : slowSteps.left(300))});
 }
 
@@ -396,12 +407,12 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live)
     }
     if (!live) {
         QVector<Session::Sequence> reads, writes;
-        for (int run = 0; run < options.runs; ++run)
+        for (int run = 0; run < options.runs && !g_interrupted; ++run)
             reads.append(session.run(QStringLiteral("READ"), MSG_CALIB_CONFIG_GET));
         sequenceRow(rows, QStringLiteral("READ"), reads);
         rows.append({QStringLiteral("Resident memory after a READ"), mib(HarnessProbes::residentKiB()), QStringLiteral("80 MiB"),
                      QStringLiteral("the window in the harness's process (%1 before it was built)").arg(mib(residentBefore))});
-        for (int run = 0; run < options.runs; ++run)
+        for (int run = 0; run < options.runs && !g_interrupted; ++run)
             writes.append(session.run(QStringLiteral("Write EXT"), MSG_CALIB_FLUID_DATA_TO_EEPROM));
         sequenceRow(rows, QStringLiteral("Write EXT"), writes);
         rows.append({QStringLiteral("Longest stall while connected (READ, Write EXT)"),
@@ -424,7 +435,7 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live)
     clock.start();
     qint64 highest = residentStart;
     QVector<qint64> samples;
-    while (clock.elapsed() < qint64(options.liveMinutes) * 60000 - (options.liveMinutes > 1 ? 60000 : 0)) {
+    while (!g_interrupted && clock.elapsed() < qint64(options.liveMinutes) * 60000 - (options.liveMinutes > 1 ? 60000 : 0)) {
         runFor(10000);
         const qint64 now = HarnessProbes::residentKiB();
         highest = std::max(highest, now);
@@ -487,7 +498,7 @@ void measureEndurance(const Options &options, QVector<Row> &rows)
     }
     int completed = 0, equal = 0, storesOk = 0, readEqual = 0;
     QVector<double> readMs, writeMs;
-    for (int run = 1; run <= options.enduranceRuns; ++run) {
+    for (int run = 1; run <= options.enduranceRuns && !g_interrupted; ++run) {
         // Every run brings something new from the converter, so an old EEPROM cannot pass by chance.
         SimConfiguration &ram = bridge.target().ram();
         ram.calibConfig.alpha = 0.001f * float(run);
@@ -575,6 +586,9 @@ int main(int argc, char *argv[])
         return QMessageBox::Ok;
     });
 
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, [](int) { g_interrupted = true; });
+
     const QString loadBefore = HarnessProbes::loadAverage();
     const QDateTime began = QDateTime::currentDateTime();
     QVector<Row> rows;
@@ -596,6 +610,10 @@ int main(int argc, char *argv[])
                              .arg(boxes)
                              .arg(table(rows));
     std::fputs(qPrintable(text), stdout);
+    if (g_interrupted) {
+        std::fputs("interrupted: nothing written\n", stderr);
+        return 1;
+    }
     if (!options.out.isEmpty()) {
         // Only the harness's own block is replaced; what was written around it by hand stays.
         const QString begin = QStringLiteral("<!-- harness table -->\n");
