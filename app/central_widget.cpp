@@ -10,6 +10,7 @@
 #include "files/project_text.h"
 #include "files/report_page.h"
 #include "firmware/tab_firmware_update.h"
+#include "link/config_sequences.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "link/target_set.h"
@@ -193,6 +194,7 @@ void CentralWidget::wirePages()
     connect(m_calibration, &TabCalibrationData::sig_selectionCalibActive, this, &CentralWidget::setSelectionActiveCalib);
     connect(m_fluid, &TabFluidData::sig_selectionFluidActive, this, &CentralWidget::setSelectionActiveFluid);
     connect(this, &CentralWidget::sig_FWUpdateResponse, m_firmware, &TabFirmwareUpdate::sig_FWUpdateResponse);
+    connect(m_firmware, &TabFirmwareUpdate::sig_showStatus, this, &CentralWidget::sig_showStatus);
     connect(m_buttons[ButtonHelp], &QPushButton::clicked, this, &CentralWidget::openHelpFile);
     connect(m_buttons[ButtonPrint], &QPushButton::clicked, this, &CentralWidget::printPDF);
 
@@ -261,6 +263,14 @@ int CentralWidget::queue(quint32 id, const void *body)
     return length;
 }
 
+int CentralWidget::queueAll(const QVector<SequenceRequest> &requests)
+{
+    int bytes = 0;
+    for (const SequenceRequest &request : requests)
+        bytes += qMax(0, queue(request.id, request.body.isEmpty() ? nullptr : request.body.constData()));
+    return bytes;
+}
+
 void CentralWidget::setBusy(bool waitCursor)
 {
     setEnabled(false);
@@ -288,13 +298,7 @@ void CentralWidget::RamRead()
         return;
     }
     stopLiveRun();
-    int bytes = 0;
-    for (quint32 i = 0; i < quint32(kTableCount); ++i)
-        bytes += qMax(0, queue(MSG_CALIB_TABLE_GET, &i));
-    for (quint32 i = 0; i < quint32(kTableCount); ++i)
-        bytes += qMax(0, queue(MSG_FLUID_TABLE_GET, &i));
-    bytes += qMax(0, queue(MSG_HW_CONFIG_GET));
-    bytes += qMax(0, queue(MSG_CALIB_CONFIG_GET));
+    const int bytes = queueAll(ramReadRequests());
     qCDebug(lcApp).noquote() << QString::number(bytes) + QStringLiteral(" bytes written");
     setBusy(true);
     // Each page enables itself again when its records arrive.
@@ -326,7 +330,7 @@ void CentralWidget::internalRead()
         setStateRead(MemoryInternal, 2);
         return;
     }
-    queue(MSG_CALIB_FLUID_DATA_FROM_FLASH);
+    queue(loadRequestId(MemoryInternal));
     RamRead();
     setBusy(true);
 }
@@ -342,7 +346,7 @@ void CentralWidget::externalRead()
         setStateRead(MemoryExternal, 2);
         return;
     }
-    const int bytesWritten = queue(MSG_CALIB_FLUID_DATA_FROM_EEPROM);
+    const int bytesWritten = queue(loadRequestId(MemoryExternal));
     qCDebug(lcApp) << "bytesWritten" << bytesWritten;
     RamRead();
     setBusy(true);
@@ -365,13 +369,7 @@ void CentralWidget::RamWrite()
         return;
     }
     stopLiveRun();
-    int bytes = 0;
-    bytes += qMax(0, queue(MSG_HW_CONFIG_SET, &m_targetSet->hwConfig));
-    bytes += qMax(0, queue(MSG_CALIB_CONFIG_SET, &m_targetSet->calibConfig));
-    for (const auto &table : m_targetSet->calibTables)
-        bytes += qMax(0, queue(MSG_CALIB_TABLE_SET, &table));
-    for (const auto &table : m_targetSet->fluidTables)
-        bytes += qMax(0, queue(MSG_FLUID_TABLE_SET, &table));
+    const int bytes = queueAll(ramWriteRequests(*m_targetSet));
     qCDebug(lcApp).noquote() << QString::number(bytes) + QStringLiteral("Bytes Written");
     setBusy(false);
 }
@@ -388,7 +386,7 @@ void CentralWidget::internalWrite()
     }
     emit sig_setState(StoreInternalPending);
     RamWrite();
-    queue(MSG_CALIB_FLUID_DATA_TO_FLASH);
+    queue(storeRequestId(MemoryInternal));
     setBusy(true);
 }
 
@@ -405,7 +403,7 @@ void CentralWidget::externalWrite()
     }
     emit sig_setState(StoreExternalPending);
     RamWrite();
-    queue(MSG_CALIB_FLUID_DATA_TO_EEPROM);
+    queue(storeRequestId(MemoryExternal));
     setBusy(true);
 }
 
@@ -473,8 +471,11 @@ const QLabel *CentralWidget::writeLamp(int id) const
 
 void CentralWidget::catchReleaseTabs(bool enable)
 {
+    // Disabling the current tab moves the selection on to the next one; the user's page stays instead.
+    const int current = m_tabs->currentIndex();
     for (int i = 0; i < m_tabs->count(); ++i)
         m_tabs->setTabEnabled(i, !enable);
+    m_tabs->setCurrentIndex(current);
     for (int i : {ButtonWrite, ButtonReadRam, ButtonWriteExt, ButtonWriteInt, ButtonWriteRam,
                   ButtonReadExt, ButtonReadInt, ButtonRead})
         m_buttons[i]->setEnabled(!enable);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class MorvikComm;
+struct SequenceRequest;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -75,6 +76,8 @@ signals:
     void sig_setState(uint state);
     // A target has connected: restore the simulation panel from the forcing active on it.
     void sig_SetForceData();
+    // A page's message for the status bar (time 0: until replaced).
+    void sig_showStatus(const QString &text, int ms);
 
 public slots:
     void readTarget();
@@ -133,6 +136,8 @@ private:
     void reportNoConnection(bool withDebugLine);
     void stopLiveRun();
     int queue(quint32 id, const void *body = nullptr);
+    // Bytes of all requests the link took.
+    int queueAll(const QVector<SequenceRequest> &requests);
     void setBusy(bool waitCursor);
     // Stores a lamp look; false for an unknown memory id or state.
     bool setLamp(std::array<QLabel *, 4> &lamps, int id, int state);

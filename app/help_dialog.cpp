@@ -29,10 +29,15 @@ HelpDialog::HelpDialog(QWidget *parent)
 
 QUrl HelpDialog::manualUrl(const QString &fileName)
 {
+    return manualUrl(fileName, QCoreApplication::applicationDirPath());
+}
+
+QUrl HelpDialog::manualUrl(const QString &fileName, const QString &programDir)
+{
     // Beside the program in a build; the package puts the manuals into its documentation folder.
-    const QDir programDir(QCoreApplication::applicationDirPath());
-    const QString beside = programDir.absoluteFilePath(fileName);
-    const QString installed = QDir::cleanPath(programDir.absoluteFilePath(QStringLiteral("../share/doc/pelmar/") + fileName));
+    const QDir folder(programDir);
+    const QString beside = folder.absoluteFilePath(fileName);
+    const QString installed = QDir::cleanPath(folder.absoluteFilePath(QStringLiteral("../share/doc/pelmar/") + fileName));
     return QUrl::fromLocalFile(QFileInfo::exists(beside) || !QFileInfo::exists(installed) ? beside : installed);
 }
 

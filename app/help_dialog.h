@@ -14,6 +14,9 @@ public:
 
     // The URL a manual file name is opened with: a local file in the executable's folder.
     static QUrl manualUrl(const QString &fileName);
+    // The same for a program in `programDir`: beside it, or else in the package's documentation folder
+    // ../share/doc/pelmar; beside it when neither holds the file.
+    static QUrl manualUrl(const QString &fileName, const QString &programDir);
 
     QPushButton *englishButton() const { return m_englishButton; }
     QPushButton *germanButton() const { return m_germanButton; }

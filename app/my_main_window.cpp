@@ -7,6 +7,7 @@
 #include "app/lamp_style.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
+#include "link/response_decoding.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -124,6 +125,7 @@ void myMainWindow::wire()
     connect(this, &myMainWindow::sig_forceRead, central, &CentralWidget::readTarget);
     connect(m_reconnectDialog, &DialogReonnect::sig_forceRead, central, &CentralWidget::readTarget);
     connect(this, &myMainWindow::sig_FWUpdateResponse, central, &CentralWidget::sig_FWUpdateResponse);
+    connect(central, &CentralWidget::sig_showStatus, this, &myMainWindow::showStatus);
     // Problems of the port search (for example a port without permission) are named here.
     connect(m_link, &MorvikComm::sig_PortMessage, this, [this](const QString &text) {
         showStatus(text, 0);
@@ -259,11 +261,11 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
     case responseId(MSG_CALIB_TABLE_GET): {
         qCDebug(lcApp).noquote() << messageName(id);
         const auto table = recordFromBytes<qv__pc_link__calib_table_t>(data);
-        if (!m_targetSet.setTargetCalibTable(table)) {
+        if (!decodeResponse(id, data, m_targetSet).stored) {
             qCWarning(lcApp) << "calibration table with slot index" << table.curveIndex << "ignored";
             break;
         }
-        emit sig_CalibData(table);
+        emit sig_CalibData(m_targetSet.calibTables[table.curveIndex]);
         enableCentral();
         showStatus(tr("Calib-Table received"), kSuccessMessageMs);
         m_centralWidget->setStateRead(CentralWidget::MemoryRam, 1);
@@ -275,7 +277,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
     case responseId(MSG_FLUID_TABLE_GET): {
         qCDebug(lcApp).noquote() << messageName(id);
         const auto table = recordFromBytes<qv__pc_link__fluid_table_t>(data);
-        if (!m_targetSet.setTargetFluidTable(table)) {
+        if (!decodeResponse(id, data, m_targetSet).stored) {
             qCWarning(lcApp) << "fluid table with slot index" << table.fluidIndex << "ignored";
             break;
         }
@@ -296,7 +298,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
         break;
     case responseId(MSG_CALIB_CONFIG_GET):
         qCDebug(lcApp).noquote() << messageName(id);
-        m_targetSet.setTargetCalibConfig(recordFromBytes<qv__pc_link__calib_config_t>(data));
+        decodeResponse(id, data, m_targetSet);
         emit sig_CalibConfig(m_targetSet.calibConfig);
         enableCentral();
         m_centralWidget->setStateRead(CentralWidget::MemoryRam, 1);
@@ -320,7 +322,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
 void myMainWindow::handleWriteAck(quint32 id, const unsigned char *body, const QString &successText)
 {
     qCDebug(lcApp).noquote() << messageName(id);
-    m_lastResult = recordFromBytes<qv__pc_link__result_t>(body);
+    m_lastResult.result = decodeResponse(id, body, m_targetSet).result;
     if (m_lastResult.result != 0) {
         m_centralWidget->setStateWrite(CentralWidget::MemoryRam, 2);
         if (id == responseId(MSG_CALIB_TABLE_SET))
@@ -347,8 +349,9 @@ void myMainWindow::handleWriteAck(quint32 id, const unsigned char *body, const Q
 void myMainWindow::handleStoreOrLoad(quint32 id, const unsigned char *body)
 {
     qCDebug(lcApp).noquote() << messageName(id);
-    m_lastResult = recordFromBytes<qv__pc_link__result_t>(body);
-    const bool ok = m_lastResult.result == 0;
+    const DecodedResponse decoded = decodeResponse(id, body, m_targetSet);
+    m_lastResult.result = decoded.result;
+    const bool ok = decoded.succeeded();
     CentralWidget *central = m_centralWidget;
     switch (id) {
     case responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM):
@@ -425,22 +428,12 @@ void myMainWindow::handleHardwareConfig(const unsigned char *body)
     const auto received = recordFromBytes<qv__pc_link__hardware_config_t>(body);
     if (m_masterCodeOnly) {
         // Only what belongs to the device itself; the settings stay as the user has them.
-        qv__pc_link__hardware_config_t &hw = m_targetSet.hwConfig;
-        hw.freqOffsetPpm = received.freqOffsetPpm;
-        hw.crystalFactorPt100 = received.crystalFactorPt100;
-        hw.crystalFactorReserve = received.crystalFactorReserve;
-        hw.crystalFactorAnalogTemp = received.crystalFactorAnalogTemp;
-        hw.hwReserve = received.hwReserve;
-        hw.flowDacGain = received.flowDacGain;
-        hw.flowDacOffset = received.flowDacOffset;
-        hw.tempDacGain = received.tempDacGain;
-        hw.tempDacOffset = received.tempDacOffset;
-        hw.masterCode = received.masterCode;
-        emit sig_HWConfig(hw);
+        takeDeviceFields(m_targetSet.hwConfig, received);
+        emit sig_HWConfig(m_targetSet.hwConfig);
         m_masterCodeOnly = false;
         return;
     }
-    m_targetSet.setTargetHwConfig(received);
+    decodeResponse(responseId(MSG_HW_CONFIG_GET), body, m_targetSet);
     emit sig_HWConfig(m_targetSet.hwConfig);
     enableCentral();
     m_centralWidget->setStateRead(CentralWidget::MemoryRam, 1);

@@ -88,7 +88,7 @@ constexpr quint32 kCalibSourceExternal = 1;
 GroupLiveRun::GroupLiveRun(const QString &title, MorvikComm *link, QWidget *parent)
     : QGroupBox(title, parent)
     , m_link(link)
-    , m_button(new QPushButton(QStringLiteral("RUN \n LIVE"), this))
+    , m_button(new QPushButton(tr("RUN \n LIVE"), this))
     , m_table(new QTableWidget(kRowCount, 1, this))
 {
     m_button->setObjectName(QStringLiteral("liveRunButton"));

@@ -3,12 +3,9 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
-<<<<<<< HEAD
-          qtbase5-dev-tools xdg-utils desktop-file-utils appstream poppler-utils)
-=======
           qtbase5-dev-tools xdg-utils desktop-file-utils appstream
-          qttools5-dev qttools5-dev-tools qttranslations5-l10n)
->>>>>>> main
+          qttools5-dev qttools5-dev-tools qttranslations5-l10n
+          poppler-utils fonts-dejavu-core)
 packages+=("$@")
 
 missing=()

@@ -226,8 +226,11 @@ void SimTarget::writePage(const quint8 *body, qint64 nowMs)
     }
     if (!m_updateRunning) {
         m_firmwareImage.fill(char(0xFF));
+        m_receivedPages.clear();
         m_updateRunning = true;
+        m_imageActive = false;
     }
+    m_receivedPages.push_back(offset);
     std::memcpy(m_firmwareImage.data() + offset, body + 4, kFirmwarePageBytes);
     respondResult(MSG_FIRMWARE_UPDATE_WRITE_PAGE, ResultOk, nowMs);
 }
@@ -244,12 +247,37 @@ void SimTarget::activate(const quint8 *body, qint64 nowMs)
         respondResult(MSG_FIRMWARE_UPDATE_ACTIVATE, ResultBadChecksum, nowMs);
         return;
     }
+    if (m_imageActive) {
+        // The tool repeats an activation whose answer it missed; the image already runs.
+        trace(QStringLiteral("   image already active"));
+        respondResult(MSG_FIRMWARE_UPDATE_ACTIVATE, ResultOk, nowMs);
+        return;
+    }
+    m_imageActive = true;
+    m_nextFirmwareText = firmwareTextFor(m_firmwareImage);
+    respondResult(MSG_FIRMWARE_UPDATE_ACTIVATE, ResultOk, nowMs, 0, Action::Restart);
+}
+
+QByteArray SimTarget::firmwareTextFor(const QByteArray &image) const
+{
+    static const QByteArray marker = QByteArrayLiteral("PELMAR-FW ");
+    constexpr int kMaxTextBytes = 31;
+    const int at = image.indexOf(marker);
+    if (at >= 0) {
+        QByteArray text;
+        for (int i = at; i < image.size() && text.size() < kMaxTextBytes; ++i) {
+            const char c = image.at(i);
+            if (c < 0x20 || c > 0x7E)
+                break;
+            text += c;
+        }
+        return text;
+    }
     QByteArray base = m_identity.firmwareText;
     const int suffix = base.indexOf(" (image ");
     if (suffix >= 0)
         base.truncate(suffix);
-    m_nextFirmwareText = base + " (image " + QByteArray::number(actual, 16).rightJustified(8, '0') + ")";
-    respondResult(MSG_FIRMWARE_UPDATE_ACTIVATE, ResultOk, nowMs, 0, Action::Restart);
+    return base + " (image " + QByteArray::number(imageSum(image), 16).rightJustified(8, '0') + ")";
 }
 
 void SimTarget::respond(quint32 requestId, const void *body, qint64 dueMs, Action action, const QString &detail)
@@ -317,6 +345,8 @@ void SimTarget::perform(Action action, qint64)
 {
     switch (action) {
     case Action::RamToEeprom:
+        if (m_wornEeprom)
+            return;
         m_eeprom = m_ram;
         break;
     case Action::EepromToRam:

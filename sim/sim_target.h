@@ -62,6 +62,11 @@ public:
     const qv__pc_link__force_measurement_data_t &forcing() const { return m_forcing; }
     const QByteArray &firmwareImage() const { return m_firmwareImage; }
     static quint32 imageSum(const QByteArray &image);
+    // Page offsets written since the current image was begun, in arrival order (repeats included).
+    const std::vector<quint32> &receivedPages() const { return m_receivedPages; }
+    // The firmware text an activated image announces: the text after the image's "PELMAR-FW " marker,
+    // or the current text with the image's sum appended.
+    QByteArray firmwareTextFor(const QByteArray &image) const;
 
     Identity &identity() { return m_identity; }
     MemoryDelays &memoryDelays() { return m_delays; }
@@ -79,6 +84,9 @@ public:
     int idDelayMs() const { return m_idDelayMs; }
     void setRestartMs(int ms) { m_restartMs = ms; }
     int restartMs() const { return m_restartMs; }
+    // A worn EEPROM: stores into it are answered with success, but it keeps what it held.
+    void setWornEeprom(bool worn) { m_wornEeprom = worn; }
+    bool wornEeprom() const { return m_wornEeprom; }
 
     // Neither reads nor answers for `durationMs` from `nowMs`; answers falling due meanwhile are lost.
     void silence(qint64 nowMs, int durationMs);
@@ -123,8 +131,12 @@ private:
     LiveModel m_model;
     QByteArray m_firmwareImage;
     bool m_updateRunning = false;
+    // The image was activated and no page was written since: a repeated activation changes nothing.
+    bool m_imageActive = false;
+    std::vector<quint32> m_receivedPages;
     int m_idDelayMs = 5;
     int m_restartMs = 3000;
+    bool m_wornEeprom = false;
     qint64 m_silentFromMs = -1;
     qint64 m_silentUntilMs = -1;
     bool m_rebootPending = false;

@@ -1,18 +1,14 @@
 #include "tables/tab_calibration_data.h"
 
 #include "tables/group_calib_data.h"
+#include "tables/table_groups.h"
 #include "tables/tables_log.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 
-const char *const kActiveGroupStyle = "QGroupBox {background-color: lightgreen;}";
-const char *const kInactiveGroupStyle = "QGroupBox {background-color: white;}";
-
 namespace {
 
-// Bit value of the function code that enables all five curves and fluids.
-constexpr uint32_t kFiveTablesCodeBit = 8;
 constexpr uint32_t kHybridMethodFirst = 5;
 constexpr uint32_t kHybridMethodLast = 6;
 
@@ -37,12 +33,7 @@ TabCalibrationData::TabCalibrationData(MorvikComm *link, QWidget *parent)
 
 void TabCalibrationData::writeToTarget(qv__pc_link__calib_table_t calibTable, QString sender)
 {
-    static const QString prefix = QStringLiteral("grCalibData_");
-    int index = -1;
-    for (int i = 0; i < kTableSlotCount; ++i) {
-        if (sender == prefix + QString::number(i + 1))
-            index = i;
-    }
+    const int index = slotOfGroupName(sender, QStringLiteral("grCalibData_"));
     if (index < 0)
         return;
     calibTable.curveIndex = quint32(index);
@@ -53,13 +44,8 @@ void TabCalibrationData::writeToTarget(qv__pc_link__calib_table_t calibTable, QS
 void TabCalibrationData::setActiveCalib(uint32_t activeCalibIndex)
 {
     m_activeCalibIndex = activeCalibIndex;
-    if (activeCalibIndex >= uint32_t(kTableSlotCount))
+    if (!markActiveGroup(m_groups, activeCalibIndex))
         return;
-    for (int i = 0; i < kTableSlotCount; ++i) {
-        const bool active = uint32_t(i) == activeCalibIndex;
-        m_groups[size_t(i)]->setStyleSheet(QLatin1String(active ? kActiveGroupStyle : kInactiveGroupStyle));
-        m_groups[size_t(i)]->setActivateButtonVisible(!active);
-    }
     m_groups[activeCalibIndex]->writeToTargetSet();
 }
 

@@ -45,6 +45,3 @@ private:
     bool m_hybridActive = false;
 };
 
-// Group styles of the calibration and fluid pages.
-extern const char *const kActiveGroupStyle;
-extern const char *const kInactiveGroupStyle;

@@ -1,7 +1,7 @@
 #include "tables/tab_fluid_data.h"
 
 #include "tables/group_fluid_data.h"
-#include "tables/tab_calibration_data.h"
+#include "tables/table_groups.h"
 #include "tables/tables_log.h"
 
 #include <QApplication>
@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kFiveTablesCodeBit = 8;
 // The basic methods compensate no temperature, so they need no fluid.
 constexpr uint32_t kBasicMethodFirst = 1;
 constexpr uint32_t kBasicMethodLast = 2;
@@ -55,12 +54,7 @@ void TabFluidData::setUpGUIFunctionalCode(uint32_t Code)
 
 void TabFluidData::writeToTarget(qv__pc_link__fluid_table_t fluidTable, QString sender)
 {
-    static const QString prefix = QStringLiteral("grFluidData_");
-    int index = -1;
-    for (int i = 0; i < kTableSlotCount; ++i) {
-        if (sender == prefix + QString::number(i + 1))
-            index = i;
-    }
+    const int index = slotOfGroupName(sender, QStringLiteral("grFluidData_"));
     if (index < 0)
         return;
     fluidTable.fluidIndex = quint32(index);
@@ -71,13 +65,8 @@ void TabFluidData::writeToTarget(qv__pc_link__fluid_table_t fluidTable, QString 
 void TabFluidData::setActiveFluid(uint32_t activeFluidIndex)
 {
     m_activeFluidIndex = activeFluidIndex;
-    if (activeFluidIndex >= uint32_t(kTableSlotCount))
+    if (!markActiveGroup(m_groups, activeFluidIndex))
         return;
-    for (int i = 0; i < kTableSlotCount; ++i) {
-        const bool active = uint32_t(i) == activeFluidIndex;
-        m_groups[size_t(i)]->setStyleSheet(QLatin1String(active ? kActiveGroupStyle : kInactiveGroupStyle));
-        m_groups[size_t(i)]->setActivateButtonVisible(!active);
-    }
     m_groups[activeFluidIndex]->writeToTargetSet();
 }
 

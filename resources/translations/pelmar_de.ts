@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>WRITE Pickoff</source>
-        <translation>SCHREIBEN Pickoff</translation>
+        <translation>SCHR. Pickoff</translation>
     </message>
     <message>
         <source>Read RAM</source>
@@ -105,6 +105,17 @@
     <message>
         <source>New target detected - want to read out target?</source>
         <translation>Neues Gerät erkannt – Gerät auslesen?</translation>
+    </message>
+</context>
+<context>
+    <name>FWUpdater</name>
+    <message>
+        <source>the folder %1 cannot be created</source>
+        <translation>der Ordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>the target did not send its whole configuration</source>
+        <translation>das Gerät hat seine Konfiguration nicht vollständig gesendet</translation>
     </message>
 </context>
 <context>
@@ -464,7 +475,7 @@ in kg/dm³</translation>
     </message>
     <message>
         <source>Local PCB temperautre:</source>
-        <translation>Temperatur der Platine:</translation>
+        <translation>Platinentemperatur:</translation>
     </message>
     <message>
         <source>Calibration Source:</source>
@@ -472,7 +483,7 @@ in kg/dm³</translation>
     </message>
     <message>
         <source>Analog Flow OUT:</source>
-        <translation>Analog-Durchfluss AUS:</translation>
+        <translation>Analog Durchfl. AUS:</translation>
     </message>
     <message>
         <source>Analog Temp OUT:</source>
@@ -480,7 +491,7 @@ in kg/dm³</translation>
     </message>
     <message>
         <source>Freq Flow OUT:</source>
-        <translation>Frequenz-Durchfluss AUS:</translation>
+        <translation>Frequenzausgang:</translation>
     </message>
     <message>
         <source>Value:</source>
@@ -511,6 +522,12 @@ STARTEN</translation>
     <message>
         <source>Connection to target failed, please reconnect and try again</source>
         <translation>Verbindung zum Gerät fehlgeschlagen, bitte neu verbinden und erneut versuchen</translation>
+    </message>
+    <message>
+        <source>RUN 
+ LIVE</source>
+        <translation>LIVE 
+STARTEN</translation>
     </message>
 </context>
 <context>
@@ -817,6 +834,89 @@ horizontal zoomen mit Strg-Mausrad
     <message>
         <source>Baudrate:</source>
         <translation>Baudrate:</translation>
+    </message>
+</context>
+<context>
+    <name>TabFirmwareUpdate</name>
+    <message>
+        <source>No error</source>
+        <translation>Kein Fehler</translation>
+    </message>
+    <message>
+        <source>file cannot be open</source>
+        <translation>Datei kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>no valid firmware file</source>
+        <translation>keine gültige Firmware-Datei</translation>
+    </message>
+    <message>
+        <source>unknown type field in record</source>
+        <translation>unbekannter Satztyp im Datensatz</translation>
+    </message>
+    <message>
+        <source>no memory!</source>
+        <translation>kein Speicher!</translation>
+    </message>
+    <message>
+        <source>unknown error</source>
+        <translation>unbekannter Fehler</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Do not power off or unplug your target while installing firmware-update!!!!</source>
+        <translation>Gerät während der Firmware-Aktualisierung nicht ausschalten oder abziehen!!!!</translation>
+    </message>
+    <message>
+        <source>choose firmware update file</source>
+        <translation>Firmware-Datei wählen</translation>
+    </message>
+    <message>
+        <source>Hex-Files (*.hex))</source>
+        <translation>Hex-Dateien (*.hex))</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Firmware file: %1</source>
+        <translation>Firmware-Datei: %1</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Configuration saved to %1</source>
+        <translation>Konfiguration gesichert in %1</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Firmwareupdate succesfull!</source>
+        <translation>Firmware-Aktualisierung erfolgreich!</translation>
+    </message>
+    <message>
+        <source>transmission failed - CRC-error!</source>
+        <translation>Übertragung fehlgeschlagen - CRC-Fehler!</translation>
+    </message>
+    <message>
+        <source>The configuration of the target could not be saved before the update: %1.
+
+Update the firmware without a backup?</source>
+        <translation>Die Konfiguration des Geräts konnte vor der Aktualisierung nicht gesichert werden: %1.
+
+Firmware ohne Sicherung aktualisieren?</translation>
+    </message>
+    <message>
+        <source>Backup failed</source>
+        <translation>Sicherung fehlgeschlagen</translation>
     </message>
 </context>
 <context>

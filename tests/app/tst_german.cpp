@@ -42,7 +42,7 @@ void TestGerman::windowSpeaksGerman()
     myMainWindow window;
     auto *central = window.findChild<CentralWidget *>();
     QVERIFY(central);
-    for (const char *caption : {"LESEN", "SCHREIBEN", "SCHREIBEN Pickoff", "RAM lesen", "EXT schreiben", "PDF drucken"})
+    for (const char *caption : {"LESEN", "SCHREIBEN", "SCHR. Pickoff", "RAM lesen", "EXT schreiben", "PDF drucken"})
         QVERIFY2(findButton(central, QString::fromUtf8(caption)), caption);
     QCOMPARE(central->tabWidget()->tabText(0), QStringLiteral("Einstellungen"));
     QCOMPARE(central->tabWidget()->tabText(1), QStringLiteral("Kalibrierdaten"));

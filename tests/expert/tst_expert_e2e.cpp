@@ -1,5 +1,5 @@
 #include "../app/app_test_support.h"
-#include "../app/sim_bridge.h"
+#include "support/window_on_simulator.h"
 
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 10000;
 constexpr int kReplyTimeoutMs = 10000;
 // Output full scale of a 4..20 mA output, and the accuracies the factory asks for.
 constexpr double kFullScaleMa = 20.0;
@@ -84,12 +83,9 @@ private:
     qv__pc_link__live_data_t freshLiveData();
     void pressAndWait(const QString &button, quint32 lastRequest, int lastCount = 1);
 
-    std::unique_ptr<SimBridge> m_sim;
-    std::unique_ptr<myMainWindow> m_window;
+    std::unique_ptr<WindowOnSimulator> m_run;
     CentralWidget *m_central = nullptr;
     TabMasterSettings *m_expert = nullptr;
-    QVector<quint32> m_responses;
-    QVector<QByteArray> m_bodies;
     QStringList m_boxes;
     QMessageBox::StandardButton m_answer = QMessageBox::Save;
 };
@@ -103,10 +99,8 @@ void TstExpertE2e::initTestCase()
 
 void TstExpertE2e::init()
 {
-    m_sim = std::make_unique<SimBridge>();
-    QVERIFY(m_sim->isOpen());
-    m_responses.clear();
-    m_bodies.clear();
+    m_run = std::make_unique<WindowOnSimulator>();
+    QVERIFY(m_run->simulatorOpen());
     m_boxes.clear();
     m_answer = QMessageBox::Save;
     MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
@@ -117,8 +111,7 @@ void TstExpertE2e::init()
 
 void TstExpertE2e::cleanup()
 {
-    m_window.reset();
-    m_sim.reset();
+    m_run.reset();
     MessageBoxes::setHandler({});
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
@@ -126,25 +119,17 @@ void TstExpertE2e::cleanup()
 
 void TstExpertE2e::startWindow()
 {
-    m_window = std::make_unique<myMainWindow>(nullptr, QStringList{m_sim->portPath()});
-    m_central = m_window->centralPanel();
+    QVERIFY(m_run->start());
+    m_central = m_run->central();
     m_expert = m_central->masterSettingsPage();
     QVERIFY(m_expert);
-    connect(m_window->link(), &MorvikComm::sig_DataReceived, this, [this](unsigned int id, unsigned char *body) {
-        m_responses.append(id);
-        m_bodies.append(QByteArray(reinterpret_cast<const char *>(body), qMax(0, bodyLength(id))));
-    });
-    m_window->show();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->connected(), 1, kConnectTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
-    m_window->reconnectDialog()->reject();
     m_central->openMasterSettingsPage();
     QVERIFY(m_expert->isWindow() && m_expert->isVisible());
 }
 
 QString TstExpertE2e::sim(const QString &command)
 {
-    const SimControl::Reply reply = SimControl::execute(m_sim->target(), command, m_sim->nowMs());
+    const SimControl::Reply reply = SimControl::execute(m_run->sim().target(), command, m_run->sim().nowMs());
     if (!reply.ok)
         qWarning() << command << reply.text;
     return reply.text;
@@ -157,7 +142,7 @@ double TstExpertE2e::meterFlow()
 
 void TstExpertE2e::waitForFlowCode(quint32 code)
 {
-    const auto &forcing = m_sim->target().forcing();
+    const auto &forcing = m_run->sim().target().forcing();
     QTRY_VERIFY_WITH_TIMEOUT(forcing.flowDacForceEnable == 1 && forcing.flowDacForceValue == code, kReplyTimeoutMs);
 }
 
@@ -185,7 +170,7 @@ void TstExpertE2e::adjustPoint(const char *suffix, double wanted, QMessageBox::S
     const int boxes = int(m_boxes.size());
     button->click();
     QCOMPARE(m_boxes.mid(boxes), QStringList{"want to save? "});
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim->target().forcing().flowDacForceEnable == 0, kReplyTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().target().forcing().flowDacForceEnable == 0, kReplyTimeoutMs);
 }
 
 void TstExpertE2e::twoPointDacAdjustment()
@@ -199,16 +184,16 @@ void TstExpertE2e::twoPointDacAdjustment()
     QCOMPARE(child<QLabel>(group, "lblUnitLow")->text(), QStringLiteral("mA"));
 
     // With the factory defaults a forced 20 mA is far off on this unit.
-    const auto &ramHw = m_sim->target().ram().hwConfig;
+    const auto &ramHw = m_run->sim().target().ram().hwConfig;
     m_expert->FlowAnalogForce(DacAdjustment::codeForOutput(20.0, ramHw.flowDacGain, ramHw.flowDacOffset), true);
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim->target().forcing().flowDacForceEnable == 1, kReplyTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().target().forcing().flowDacForceEnable == 1, kReplyTimeoutMs);
     QVERIFY2(std::fabs(meterFlow() - 20.0) > 1.0, qPrintable(sim("meter")));
 
     adjustPoint("Low", 4.0, QMessageBox::Cancel);
     adjustPoint("Up", 20.0, QMessageBox::Save);
-    const float gain = m_window->targetSet().hwConfig.flowDacGain;
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim->target().ram().hwConfig.flowDacGain, gain, kReplyTimeoutMs);
-    QCOMPARE(m_sim->target().ram().hwConfig.flowDacOffset, m_window->targetSet().hwConfig.flowDacOffset);
+    const float gain = m_run->window()->targetSet().hwConfig.flowDacGain;
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->sim().target().ram().hwConfig.flowDacGain, gain, kReplyTimeoutMs);
+    QCOMPARE(m_run->sim().target().ram().hwConfig.flowDacOffset, m_run->window()->targetSet().hwConfig.flowDacOffset);
     QCOMPARE(child<QLabel>(group, "lblGain")->text(), "Gain: " + QString::number(double(gain), 'g', 6));
     QVERIFY(m_central->isEnabled() && m_expert->masterCodeGroup()->isEnabled());
 
@@ -223,19 +208,19 @@ void TstExpertE2e::twoPointDacAdjustment()
     qv__pc_link__force_measurement_data_t stillMeter;
     stillMeter.freqForceEnable = 1;
     stillMeter.freqForceValue = 1.0f;
-    m_window->link()->queueRequest(MSG_FORCE_MEASUREMENT_SET, &stillMeter);
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim->target().forcing().freqForceEnable == 1, kReplyTimeoutMs);
+    m_run->window()->link()->queueRequest(MSG_FORCE_MEASUREMENT_SET, &stillMeter);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().target().forcing().freqForceEnable == 1, kReplyTimeoutMs);
     QVERIFY2(std::fabs(meterFlow() - 4.0) < kOutputTolerance, qPrintable(sim("meter")));
     QCOMPARE(m_boxes.size(), 2);
 }
 
 qv__pc_link__live_data_t TstExpertE2e::freshLiveData()
 {
-    const int before = int(m_responses.count(responseId(MSG_GET_LIVE_DATA)));
-    m_window->link()->queueRequest(MSG_GET_LIVE_DATA, nullptr);
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(m_responses.count(responseId(MSG_GET_LIVE_DATA)) > before, kReplyTimeoutMs); }();
-    const int i = int(m_responses.lastIndexOf(responseId(MSG_GET_LIVE_DATA)));
-    return recordFromBytes<qv__pc_link__live_data_t>(m_bodies.value(i));
+    const int before = int(m_run->responses.count(responseId(MSG_GET_LIVE_DATA)));
+    m_run->window()->link()->queueRequest(MSG_GET_LIVE_DATA, nullptr);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.count(responseId(MSG_GET_LIVE_DATA)) > before, kReplyTimeoutMs); }();
+    const int i = int(m_run->responses.lastIndexOf(responseId(MSG_GET_LIVE_DATA)));
+    return recordFromBytes<qv__pc_link__live_data_t>(m_run->bodies.value(i));
 }
 
 void TstExpertE2e::crystalFactorsAgainstReference()
@@ -257,7 +242,7 @@ void TstExpertE2e::crystalFactorsAgainstReference()
     QVERIFY(std::fabs(before.pt100Resistance / ohm - 1) > 0.002);
 
     GroupCrystalFactor *group = m_expert->crystalFactorGroup();
-    const auto &ramHw = m_sim->target().ram().hwConfig;
+    const auto &ramHw = m_run->sim().target().ram().hwConfig;
     struct Row {
         const char *name;
         double nominal;
@@ -288,12 +273,7 @@ void TstExpertE2e::crystalFactorsAgainstReference()
 
 void TstExpertE2e::pressAndWait(const QString &button, quint32 lastRequest, int lastCount)
 {
-    const int before = int(m_responses.count(responseId(lastRequest)));
-    QPushButton *pushButton = findButton(m_central, button);
-    QVERIFY(pushButton);
-    pushButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(lastRequest))), before + lastCount, kReplyTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_central->isEnabled(), kReplyTimeoutMs);
+    QVERIFY(m_run->pressAndWait(button, lastRequest, lastCount, kReplyTimeoutMs));
 }
 
 void TstExpertE2e::masterCodeAndLedMode()
@@ -308,12 +288,12 @@ void TstExpertE2e::masterCodeAndLedMode()
     code->selectAll();
     code->insert(QStringLiteral("5e"));
     findButton(m_expert->masterCodeGroup(), "Write Master-Code")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim->target().flash().hwConfig.masterCode, 0x5Eu, kReplyTimeoutMs);
-    QCOMPARE(m_sim->target().ram().hwConfig.masterCode, 0x5Eu);
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->sim().target().flash().hwConfig.masterCode, 0x5Eu, kReplyTimeoutMs);
+    QCOMPARE(m_run->sim().target().ram().hwConfig.masterCode, 0x5Eu);
 
     QTest::mouseClick(child<QRadioButton>(m_expert->ledModeGroup(), "rbBlackMode"), Qt::LeftButton);
     findButton(m_expert->ledModeGroup(), "Write LED mode")->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim->target().flash().hwConfig.masterCode, 0x15Eu, kReplyTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->sim().target().flash().hwConfig.masterCode, 0x15Eu, kReplyTimeoutMs);
 
     // The settings page and the CAN page follow at the next read.
     auto *codeLabel = m_central->settingsPage()->findChild<QLabel *>("lblCode");
@@ -342,14 +322,14 @@ void TstExpertE2e::canOutputWritten()
     auto *baud = child<QComboBox>(can, "cbBaudrate");
     baud->setCurrentIndex(baud->findText("125 kBd"));
     pressAndWait("Write RAM", MSG_FLUID_TABLE_SET, kTableSlotCount);
-    QCOMPARE(m_sim->target().ram().calibConfig.canSettings, 0x300007FFu);
-    QCOMPARE(m_sim->target().ram().calibConfig.canEnable, 1u);
+    QCOMPARE(m_run->sim().target().ram().calibConfig.canSettings, 0x300007FFu);
+    QCOMPARE(m_run->sim().target().ram().calibConfig.canEnable, 1u);
 
     // Switched off, written, read back.
     QTest::mouseClick(can->canSwitch(), Qt::LeftButton);
     QVERIFY(!can->canSwitch()->isChecked());
     pressAndWait("Write RAM", MSG_FLUID_TABLE_SET, kTableSlotCount);
-    QCOMPARE(m_sim->target().ram().calibConfig.canEnable, 0u);
+    QCOMPARE(m_run->sim().target().ram().calibConfig.canEnable, 0u);
     pressAndWait("Read RAM", MSG_CALIB_CONFIG_GET);
     QVERIFY(!can->canSwitch()->isChecked());
     QCOMPARE(child<QLineEdit>(can, "leCanIdHex")->text(), QStringLiteral("7ff"));

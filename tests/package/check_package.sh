@@ -14,12 +14,13 @@ deb=$(ls "$work"/out/pelmar_*_amd64.deb)
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' > "$work/contents"
 
 expected=(
-  /usr/bin/pelmar /usr/bin/pelmar-sim /usr/bin/pelmar-checksum
+  /usr/bin/pelmar /usr/bin/pelmar-sim /usr/bin/pelmar-checksum /usr/bin/pelmar-cli
   /usr/lib/pelmar/libMorvikChecksum.so
   /usr/share/applications/com.morvik.Pelmar.desktop
   /usr/share/metainfo/com.morvik.Pelmar.metainfo.xml
   /usr/share/icons/hicolor/scalable/apps/com.morvik.Pelmar.svg
   /usr/share/doc/pelmar/LICENSE
+  /usr/share/doc/pelmar/manual_en.pdf /usr/share/doc/pelmar/manual_de.pdf
 )
 for size in 16 32 48 64 128 256; do
   expected+=("/usr/share/icons/hicolor/${size}x${size}/apps/com.morvik.Pelmar.png")
@@ -40,6 +41,10 @@ appstreamcli validate --no-net "$source/resources/com.morvik.Pelmar.metainfo.xml
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 
+for manual in manual_en.pdf manual_de.pdf; do
+  pdfinfo "$root/usr/share/doc/pelmar/$manual" > /dev/null || fail "installed $manual is no readable PDF"
+done
+
 printf '2\nline 1\n0\n' > "$work/rig.sav"
 "$root/usr/bin/pelmar-checksum" stamp "$work/rig.sav" || fail "installed pelmar-checksum cannot stamp"
 "$root/usr/bin/pelmar-checksum" check "$work/rig.sav" || fail "installed pelmar-checksum cannot check"
@@ -57,3 +62,8 @@ wait "$tool" 2>/dev/null || true
 grep -q "target found on" "$work/state/pelmar/pelmar.log" 2>/dev/null \
   || { cat "$work/tool.log"; fail "installed pelmar --simulate found no target"; }
 echo "installed pelmar --simulate found the installed simulator"
+
+TMPDIR="$work/tmp" PELMAR_PORTS= "$root/usr/bin/pelmar-cli" --simulate --timeout 30 detect \
+  > "$work/detect.out" 2> "$work/detect.err" || { cat "$work/detect.err"; fail "installed pelmar-cli --simulate detect"; }
+grep -qx "id: 4711" "$work/detect.out" || { cat "$work/detect.out"; fail "installed pelmar-cli printed no device id"; }
+echo "installed pelmar-cli --simulate found the installed simulator"

@@ -1,5 +1,5 @@
 #include "../app/app_test_support.h"
-#include "../app/sim_bridge.h"
+#include "support/window_on_simulator.h"
 
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 10000;
 constexpr int kSequenceTimeoutMs = 20000;
 constexpr int kVolumeFlowRow = 5;
 
@@ -68,12 +67,9 @@ private:
     void pressAndWait(const QString &button, quint32 lastRequest, int lastCount);
     void editPage();
 
-    std::unique_ptr<SimBridge> m_sim;
-    std::unique_ptr<myMainWindow> m_window;
+    std::unique_ptr<WindowOnSimulator> m_run;
     CentralWidget *m_central = nullptr;
     TabSettings *m_page = nullptr;
-    QVector<quint32> m_responses;
-    QVector<QByteArray> m_bodies;
     QStringList m_boxes;
 };
 
@@ -86,10 +82,8 @@ void TstSettingsE2e::initTestCase()
 
 void TstSettingsE2e::init()
 {
-    m_sim = std::make_unique<SimBridge>();
-    QVERIFY(m_sim->isOpen());
-    m_responses.clear();
-    m_bodies.clear();
+    m_run = std::make_unique<WindowOnSimulator>();
+    QVERIFY(m_run->simulatorOpen());
     m_boxes.clear();
     MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
         m_boxes << r.title + ": " + r.text;
@@ -99,8 +93,7 @@ void TstSettingsE2e::init()
 
 void TstSettingsE2e::cleanup()
 {
-    m_window.reset();
-    m_sim.reset();
+    m_run.reset();
     MessageBoxes::setHandler({});
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
@@ -108,29 +101,15 @@ void TstSettingsE2e::cleanup()
 
 void TstSettingsE2e::startWindow()
 {
-    m_window = std::make_unique<myMainWindow>(nullptr, QStringList{m_sim->portPath()});
-    m_central = m_window->centralPanel();
+    QVERIFY(m_run->start());
+    m_central = m_run->central();
     m_page = m_central->findChild<TabSettings *>();
     QVERIFY(m_page);
-    connect(m_window->link(), &MorvikComm::sig_DataReceived, this, [this](unsigned int id, unsigned char *body) {
-        m_responses.append(id);
-        m_bodies.append(QByteArray(reinterpret_cast<const char *>(body), qMax(0, bodyLength(id))));
-    });
-    m_window->show();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->connected(), 1, kConnectTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
-    m_window->reconnectDialog()->reject();
 }
 
 void TstSettingsE2e::pressAndWait(const QString &button, quint32 lastRequest, int lastCount)
 {
-    const int before = int(m_responses.count(responseId(lastRequest)));
-    QPushButton *pushButton = findButton(m_central, button);
-    QVERIFY(pushButton);
-    pushButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(lastRequest))), before + lastCount,
-                              kSequenceTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_central->isEnabled() && m_page->isEnabled(), kSequenceTimeoutMs);
+    QVERIFY(m_run->pressAndWait(button, lastRequest, lastCount, kSequenceTimeoutMs, [this] { return m_page->isEnabled(); }));
 }
 
 // What an engineer changes on the page, through its own controls.
@@ -174,7 +153,7 @@ void TstSettingsE2e::editWriteAndReadBack()
     QVERIFY(m_boxes.isEmpty());
     pressAndWait("Write RAM", MSG_FLUID_TABLE_SET, 5);
 
-    const SimConfiguration &ram = m_sim->target().ram();
+    const SimConfiguration &ram = m_run->sim().target().ram();
     const qv__pc_link__calib_config_t &c = ram.calibConfig;
     QCOMPARE(c.method, 6u);
     QCOMPARE(c.temperatureInput, 3u);
@@ -214,10 +193,10 @@ void TstSettingsE2e::editWriteAndReadBack()
     QCOMPARE(element(m_page, 2)->getLineEditTemp()->text(), QStringLiteral("100"));
     QVERIFY(element(m_page, 3)->getLineEditVolt()->text().isEmpty());
 
-    QCOMPARE(bytesOf(m_sim->target().ram().calibConfig), bytesOf(written));
-    QCOMPARE(bytesOf(m_sim->target().ram().hwConfig), bytesOf(writtenHw));
-    QCOMPARE(bytesOf(m_window->targetSet().calibConfig), bytesOf(written));
-    QCOMPARE(bytesOf(m_window->targetSet().hwConfig), bytesOf(writtenHw));
+    QCOMPARE(bytesOf(m_run->sim().target().ram().calibConfig), bytesOf(written));
+    QCOMPARE(bytesOf(m_run->sim().target().ram().hwConfig), bytesOf(writtenHw));
+    QCOMPARE(bytesOf(m_run->window()->targetSet().calibConfig), bytesOf(written));
+    QCOMPARE(bytesOf(m_run->window()->targetSet().hwConfig), bytesOf(writtenHw));
     QVERIFY(m_boxes.isEmpty());
 }
 
@@ -230,7 +209,7 @@ void TstSettingsE2e::liveRunInChosenUnits()
     pressAndWait("Write RAM", MSG_FLUID_TABLE_SET, 5);
     // The live run takes its units from the configuration the target reports.
     pressAndWait("Read RAM", MSG_CALIB_CONFIG_GET, 1);
-    const quint32 displaySettings = m_window->targetSet().calibConfig.displaySettings;
+    const quint32 displaySettings = m_run->window()->targetSet().calibConfig.displaySettings;
     QCOMPARE(displaySettings & 0xFFu, 0x22u);
 
     GroupLiveRun *live = m_page->liveRunGroup();
@@ -241,22 +220,22 @@ void TstSettingsE2e::liveRunInChosenUnits()
     QVERIFY(live->isRunning());
 
     const auto lastLiveFlow = [this, displaySettings]() {
-        const int i = int(m_responses.lastIndexOf(responseId(MSG_GET_LIVE_DATA)));
+        const int i = int(m_run->responses.lastIndexOf(responseId(MSG_GET_LIVE_DATA)));
         if (i < 0)
             return QString();
-        const auto record = recordFromBytes<qv__pc_link__live_data_t>(m_bodies[i]);
+        const auto record = recordFromBytes<qv__pc_link__live_data_t>(m_run->bodies[i]);
         return liveVolumeFlowText(record.volumeFlow, displaySettings);
     };
     const auto shownFlow = [table]() {
         const QTableWidgetItem *item = table->item(kVolumeFlowRow, 0);
         return item ? item->text() : QString();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(shownFlow().endsWith(QLatin1String(" m^3/h")), kConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(shownFlow().endsWith(QLatin1String(" m^3/h")), WindowOnSimulator::kConnectTimeoutMs);
     QCOMPARE(shownFlow(), lastLiveFlow());
 
     // Polled every 200 ms: a few more records arrive within two seconds.
-    const int polled = int(m_responses.count(responseId(MSG_GET_LIVE_DATA)));
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.count(responseId(MSG_GET_LIVE_DATA)) >= polled + 3, 5000);
+    const int polled = int(m_run->responses.count(responseId(MSG_GET_LIVE_DATA)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.count(responseId(MSG_GET_LIVE_DATA)) >= polled + 3, 5000);
     button->click();
     QVERIFY(!live->isRunning());
 }

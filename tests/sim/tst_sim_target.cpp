@@ -114,6 +114,7 @@ private slots:
     void stateFile();
     void firmwareActivation_data();
     void firmwareActivation();
+    void firmwareMarkerAndRepeatedActivation();
     void forcingEchoAndMirror();
     void kFactorFromActiveCurve_data();
     void kFactorFromActiveCurve();
@@ -433,6 +434,39 @@ void TstSimTarget::firmwareActivation()
     QCOMPARE(textField(id.firmwareVersion),
              QByteArray("PELMAR-SIM 1.0.0 (image ") + QByteArray::number(sum, 16).rightJustified(8, '0') + ")");
     QCOMPARE(target.ram().calibConfig.cutOffFlow, target.flash().calibConfig.cutOffFlow);
+}
+
+void TstSimTarget::firmwareMarkerAndRepeatedActivation()
+{
+    SimTarget target;
+    Tool tool{target};
+    target.setRestartMs(500);
+    QByteArray image(SimTarget::kFirmwareImageBytes, char(0xFF));
+    QByteArray page(512, '\0');
+    page.replace(20, 17, QByteArray("PELMAR-FW 3.1.4\x01x"));
+    image.replace(3 * 512, 512, page);
+    for (int offset : {3 * 512, 7 * 512, 3 * 512})
+        QCOMPARE(tool.askResult(MSG_FIRMWARE_UPDATE_WRITE_PAGE, le32(quint32(offset)) + image.mid(3 * 512, 512)), 0u);
+    image.replace(7 * 512, 512, page);
+    QCOMPARE(target.receivedPages(), (std::vector<quint32>{3 * 512, 7 * 512, 3 * 512}));
+
+    const quint32 sum = SimTarget::imageSum(image);
+    qint64 t = tool.now;
+    QCOMPARE(resultOf(exchange(target, MSG_FIRMWARE_UPDATE_ACTIVATE, le32(sum), t, t).answers.first()), 0u);
+    t += 600;
+    const Received back = exchange(target, MSG_GET_ID, QByteArray(), t, t + 100);
+    QCOMPARE(back.answers.size(), 1);
+    // The text up to the first byte that is no printable character.
+    QCOMPARE(textField(recordFromBytes<qv__pc_link__get_id_data_t>(back.answers.first().body).firmwareVersion),
+             QByteArray("PELMAR-FW 3.1.4"));
+
+    // The tool repeats an activation it saw no answer to: answered, no second restart.
+    t += 200;
+    const Received again = exchange(target, MSG_FIRMWARE_UPDATE_ACTIVATE, le32(sum), t, t);
+    QCOMPARE(again.answers.size(), 1);
+    QCOMPARE(resultOf(again.answers.first()), 0u);
+    QVERIFY(!target.isSilent(t + 10));
+    QCOMPARE(exchange(target, MSG_GET_ID, QByteArray(), t + 10, t + 100).answers.size(), 1);
 }
 
 void TstSimTarget::forcingEchoAndMirror()

@@ -1,5 +1,5 @@
 #include "../app/app_test_support.h"
-#include "../app/sim_bridge.h"
+#include "support/window_on_simulator.h"
 
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int kConnectTimeoutMs = 10000;
 constexpr int kSequenceTimeoutMs = 20000;
 constexpr int kCurve3 = 2;
 constexpr int kFluid2 = 1;
@@ -94,11 +93,8 @@ private:
     void load(QWidget *group, const QString &caption, const QString &path);
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<SimBridge> m_sim;
-    std::unique_ptr<myMainWindow> m_window;
+    std::unique_ptr<WindowOnSimulator> m_run;
     CentralWidget *m_central = nullptr;
-    QVector<quint32> m_responses;
-    QVector<QByteArray> m_bodies;
     QStringList m_boxes;
 };
 
@@ -113,10 +109,8 @@ void TstTablesE2e::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    m_sim = std::make_unique<SimBridge>();
-    QVERIFY(m_sim->isOpen());
-    m_responses.clear();
-    m_bodies.clear();
+    m_run = std::make_unique<WindowOnSimulator>();
+    QVERIFY(m_run->simulatorOpen());
     m_boxes.clear();
     MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
         m_boxes << r.title + ": " + r.text;
@@ -126,8 +120,7 @@ void TstTablesE2e::init()
 
 void TstTablesE2e::cleanup()
 {
-    m_window.reset();
-    m_sim.reset();
+    m_run.reset();
     MessageBoxes::setHandler({});
     FileDialogs::setHandler({});
     while (QApplication::overrideCursor())
@@ -136,29 +129,13 @@ void TstTablesE2e::cleanup()
 
 void TstTablesE2e::startWindow()
 {
-    m_window = std::make_unique<myMainWindow>(nullptr, QStringList{m_sim->portPath()});
-    m_central = m_window->centralPanel();
-    connect(m_window->link(), &MorvikComm::sig_DataReceived, this, [this](unsigned int id, unsigned char *body) {
-        m_responses.append(id);
-        m_bodies.append(QByteArray(reinterpret_cast<const char *>(body), qMax(0, bodyLength(id))));
-    });
-    m_window->show();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->connected(), 1, kConnectTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
-    m_window->reconnectDialog()->reject();
+    QVERIFY(m_run->start());
+    m_central = m_run->central();
 }
 
 void TstTablesE2e::pressAndWait(const QString &button, quint32 lastRequest, int lastCount)
 {
-    const int before = int(m_responses.count(responseId(lastRequest)));
-    QPushButton *pushButton = findButton(m_central, button);
-    QVERIFY(pushButton);
-    pushButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(lastRequest))), before + lastCount,
-                              kSequenceTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_central->isEnabled() && m_central->calibrationPage()->isEnabled()
-                                 && m_central->fluidPage()->isEnabled(),
-                             kSequenceTimeoutMs);
+    QVERIFY(m_run->pressAndWait(button, lastRequest, lastCount, kSequenceTimeoutMs, [this] { return m_central->calibrationPage()->isEnabled() && m_central->fluidPage()->isEnabled(); }));
 }
 
 void TstTablesE2e::load(QWidget *group, const QString &caption, const QString &path)
@@ -208,7 +185,7 @@ void TstTablesE2e::loadActivateWriteAndReadBack()
 
     pressAndWait("Write RAM", MSG_FLUID_TABLE_SET, 5);
     QCOMPARE(m_boxes, QStringList());
-    const SimConfiguration &ram = m_sim->target().ram();
+    const SimConfiguration &ram = m_run->sim().target().ram();
     QCOMPARE(ram.calibConfig.activeCalibIndex, quint32(kCurve3));
     QCOMPARE(ram.calibConfig.activeFluidIndex, quint32(kFluid2));
     const qv__pc_link__calib_table_t &calib = ram.calibTables[kCurve3];
@@ -240,12 +217,12 @@ void TstTablesE2e::loadActivateWriteAndReadBack()
     GroupLiveRun *live = m_central->settingsPage()->liveRunGroup();
     QPushButton *liveButton = live->findChild<QPushButton *>();
     QVERIFY(liveButton);
-    const int polled = int(m_responses.count(responseId(MSG_GET_LIVE_DATA)));
+    const int polled = int(m_run->responses.count(responseId(MSG_GET_LIVE_DATA)));
     liveButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.count(responseId(MSG_GET_LIVE_DATA)) >= polled + 2, kSequenceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.count(responseId(MSG_GET_LIVE_DATA)) >= polled + 2, kSequenceTimeoutMs);
     liveButton->click();
-    const int last = int(m_responses.lastIndexOf(responseId(MSG_GET_LIVE_DATA)));
-    const auto liveData = recordFromBytes<qv__pc_link__live_data_t>(m_bodies[last]);
+    const int last = int(m_run->responses.lastIndexOf(responseId(MSG_GET_LIVE_DATA)));
+    const auto liveData = recordFromBytes<qv__pc_link__live_data_t>(m_run->bodies[last]);
     LinearisationEngine engine;
     QCOMPARE(engine.loadCalibRecord(calib, 0), kLinOk);
     float expected = 0;
@@ -270,7 +247,7 @@ void TstTablesE2e::loadActivateWriteAndReadBack()
     QCOMPARE(tableTexts(calibPage->group(0)->table(), 10), otherCurveBefore);
     QCOMPARE(calibPage->activeCalibIndex(), quint32(kCurve3));
     QCOMPARE(fluidPage->activeFluidIndex(), quint32(kFluid2));
-    QCOMPARE(bytesOf(m_window->targetSet().calibTables[kCurve3]), bytesOf(ram.calibTables[kCurve3]));
+    QCOMPARE(bytesOf(m_run->window()->targetSet().calibTables[kCurve3]), bytesOf(ram.calibTables[kCurve3]));
     QCOMPARE(m_boxes, QStringList());
 }
 

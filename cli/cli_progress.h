@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdio>
+
+// Progress on standard error: a bar redrawn in place on a terminal, plain lines otherwise (a log
+// file or a pipe must not fill up with carriage returns).
+class CliProgress
+{
+public:
+    static constexpr int kBarWidth = 30;
+    // Lines a sequence gives where no bar can be drawn, besides its start.
+    static constexpr int kPlainSteps = 4;
+
+    explicit CliProgress(std::FILE *stream = stderr);
+    CliProgress(std::FILE *stream, bool terminal);
+
+    void step(const QString &label, int done, int total);
+    // A line of its own, ending a bar in progress first.
+    void message(const QString &text);
+    // Ends a bar in progress.
+    void finish();
+
+private:
+    std::FILE *m_stream = nullptr;
+    bool m_terminal = false;
+    bool m_barOpen = false;
+    // The plain-line step last told, so each is told once.
+    QString m_lastStep;
+};

@@ -1,0 +1,167 @@
+#include "cli/target_session.h"
+
+#include "link/link_controller.h"
+#include "link/message_catalogue.h"
+#include "link/response_decoding.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+constexpr int kWaitSliceMs = 20;
+
+QString requestName(quint32 id)
+{
+    const QString name = QString::fromLatin1(messageName(id));
+    return name.section(QStringLiteral("__"), -1);
+}
+
+} // namespace
+
+TargetSession::TargetSession(const QStringList &ports, QObject *parent)
+    : QObject(parent)
+{
+    m_link = new LinkController(this, ports);
+    connect(m_link, &LinkController::sig_DataReceived, this, &TargetSession::onData);
+    connect(m_link, &LinkController::sig_ConnectionChanged, this, &TargetSession::onConnection);
+    connect(m_link, &LinkController::sig_PortMessage, this, [this](const QString &text) {
+        if (!m_portMessages.contains(text))
+            m_portMessages.append(text);
+    });
+}
+
+TargetSession::~TargetSession() = default;
+
+void TargetSession::setPorts(const QStringList &ports)
+{
+    m_link->setExtraPorts(ports);
+}
+
+bool TargetSession::isConnected() const
+{
+    return m_link->connected() == 1 && !m_lost;
+}
+
+QString TargetSession::portName() const
+{
+    return m_link->portName();
+}
+
+bool TargetSession::waitFor(const std::function<bool()> &done, qint64 limitMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QEventLoop loop;
+    m_loop = &loop;
+    QTimer slice;
+    connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
+    slice.start(kWaitSliceMs);
+    while (!done() && elapsed.elapsed() < limitMs)
+        loop.exec();
+    m_loop = nullptr;
+    return done();
+}
+
+bool TargetSession::connectTarget(qint64 timeoutMs)
+{
+    m_lost = false;
+    if (!waitFor([this] { return m_link->connected() == 1; }, timeoutMs))
+        return false;
+    QByteArray answer;
+    if (!ask(MSG_GET_ID, {}, answer).ok)
+        return false;
+    m_identity = recordFromBytes<qv__pc_link__get_id_data_t>(answer);
+    return true;
+}
+
+void TargetSession::onConnection(int connected)
+{
+    if (connected == 0)
+        m_lost = true;
+    if (m_loop)
+        m_loop->quit();
+}
+
+void TargetSession::onData(unsigned int id, unsigned char *body)
+{
+    // The body is valid only during this call: decode it now.
+    if (m_askedId != 0 && id == responseId(m_askedId) && !m_answered) {
+        const int length = qMax(0, bodyLength(id));
+        *m_answer = QByteArray(reinterpret_cast<const char *>(body), length);
+        m_answered = true;
+    }
+    if (!m_targetSet)
+        return;
+    const int index = isResponseId(id) ? m_pending.indexOf(id - kResponseBit) : -1;
+    if (index < 0)
+        return;
+    m_pending.remove(index);
+    const DecodedResponse decoded = decodeResponse(id, body, *m_targetSet);
+    if (!decoded.succeeded() && m_refusal.isEmpty()) {
+        m_refusal = decoded.kind == DecodedResponse::Kind::RecordRead
+            ? QStringLiteral("the target sent a table for a slot that does not exist (%1)").arg(requestName(id - kResponseBit))
+            : (decoded.result == kResultTimedOut
+                   ? QStringLiteral("%1 was not answered in time").arg(requestName(id - kResponseBit))
+                   : QStringLiteral("the target refused %1 (result %2)").arg(requestName(id - kResponseBit)).arg(decoded.result));
+    }
+    if (m_progress)
+        m_progress(m_total - m_pending.size(), m_total);
+    if (m_loop)
+        m_loop->quit();
+}
+
+TargetSession::Outcome TargetSession::run(const QVector<SequenceRequest> &requests, TargetSet &targetSet,
+                                          const Progress &progress, qint64 limitMs)
+{
+    if (!isConnected())
+        return {false, QStringLiteral("connection to the target lost")};
+    m_targetSet = &targetSet;
+    m_pending.clear();
+    m_total = requests.size();
+    m_progress = progress;
+    m_refusal.clear();
+    for (const SequenceRequest &request : requests) {
+        if (m_link->queueRequest(request.id, request.body.isEmpty() ? nullptr : request.body.constData()) < 0) {
+            m_targetSet = nullptr;
+            return {false, QStringLiteral("the link refused %1").arg(requestName(request.id))};
+        }
+        m_pending.append(request.id);
+    }
+    if (m_progress)
+        m_progress(0, m_total);
+    const bool finished = waitFor([this] { return m_pending.isEmpty() || !m_refusal.isEmpty() || m_lost; }, limitMs);
+    m_targetSet = nullptr;
+    m_progress = {};
+    if (!m_refusal.isEmpty())
+        return {false, m_refusal};
+    if (m_lost)
+        return {false, QStringLiteral("connection to the target lost; %1 of %2 requests answered")
+                           .arg(m_total - m_pending.size()).arg(m_total)};
+    if (!finished)
+        return {false, QStringLiteral("no answer in time; %1 of %2 requests answered")
+                           .arg(m_total - m_pending.size()).arg(m_total)};
+    return {true, {}};
+}
+
+TargetSession::Outcome TargetSession::ask(quint32 id, const QByteArray &body, QByteArray &answer, qint64 limitMs)
+{
+    if (!isConnected())
+        return {false, QStringLiteral("connection to the target lost")};
+    m_askedId = id;
+    m_answer = &answer;
+    m_answered = false;
+    Outcome outcome;
+    if (m_link->queueRequest(id, body.isEmpty() ? nullptr : body.constData()) < 0) {
+        outcome.error = QStringLiteral("the link refused %1").arg(requestName(id));
+    } else if (waitFor([this] { return m_answered || m_lost; }, limitMs) && m_answered) {
+        outcome.ok = true;
+    } else {
+        outcome.error = m_lost ? QStringLiteral("connection to the target lost")
+                               : QStringLiteral("%1 was not answered in time").arg(requestName(id));
+    }
+    m_askedId = 0;
+    m_answer = nullptr;
+    return outcome;
+}

@@ -1,0 +1,310 @@
+#include "firmware/fw_updater.h"
+
+#include "firmware/firmware_log.h"
+#include "link/message_catalogue.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kPercentPerPageDivisor = kFirmwarePageCount / 100;
+
+enum BackupBit : quint32 {
+    BackupId = 1u << 0,
+    BackupHwConfig = 1u << 1,
+    BackupCalibConfig = 1u << 2,
+    BackupCalibTable0 = 1u << 3,  // .. 3 + 4
+    BackupFluidTable0 = 1u << 8,  // .. 8 + 4
+    BackupAll = (1u << 13) - 1,
+};
+
+quint32 readLe32(const unsigned char *p)
+{
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+}
+
+void writeLe32(quint8 *p, quint32 value)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = quint8(value >> (8 * i));
+}
+
+} // namespace
+
+FWUpdater::FWUpdater(QObject *parent) : QObject(parent)
+{
+    m_monotonic.start();
+    m_updateTimer.setSingleShot(true);
+    connect(&m_updateTimer, &QTimer::timeout, this, &FWUpdater::onTimerUpdateTimeOut);
+}
+
+HexLoadResult FWUpdater::loadImage()
+{
+    return loadFirmwareHex(m_fileName, m_image);
+}
+
+void FWUpdater::setImage(const QByteArray &image)
+{
+    m_image = image;
+    m_image.resize(kFirmwareImageBytes);
+}
+
+void FWUpdater::setBackup(BackupWriter writer, const QString &folder, AskContinue ask)
+{
+    m_backupWriter = std::move(writer);
+    m_backupFolder = folder;
+    m_askContinue = std::move(ask);
+}
+
+void FWUpdater::setTiming(int tickMs, qint64 restartWaitMs)
+{
+    m_tickMs = qMax(tickMs, 0);
+    m_restartWaitMs = qMax<qint64>(restartWaitMs, 1);
+}
+
+qint64 FWUpdater::now() const
+{
+    return m_clock ? m_clock() : m_monotonic.elapsed();
+}
+
+void FWUpdater::start()
+{
+    m_updateTimer.start(m_tickMs);
+    m_step = Preparing;
+    emit sig_progress(0, true);
+}
+
+void FWUpdater::stop()
+{
+    m_updateTimer.stop();
+    m_step = Stopped;
+}
+
+QString FWUpdater::backupFileName(quint32 deviceId, const QDateTime &when)
+{
+    return QStringLiteral("%1_%2.lin").arg(deviceId).arg(when.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")));
+}
+
+void FWUpdater::OnMorvikcomResponse(qv__pc_link__result_t *res)
+{
+    m_responseFlag = true;
+    m_responseResult = res ? res->result : 0;
+}
+
+void FWUpdater::onTimerUpdateTimeOut()
+{
+    m_updateTimer.stop();
+    // A stopped update (after a refused activation) leaves the link free to notice a lost target.
+    if (m_step != Stopped && m_link.restartAliveTimer && m_link.restartIdleTimer) {
+        m_link.restartAliveTimer();
+        m_link.restartIdleTimer();
+    }
+    if (runStep())
+        m_updateTimer.start(m_tickMs);
+}
+
+bool FWUpdater::runStep()
+{
+    switch (m_step) {
+    case Preparing:
+        if (m_backupWriter) {
+            m_step = BackupRead;
+            return true;
+        }
+        beginPages();
+        return true;
+    case BackupRead:
+        if (linkConnected()) {
+            queueBackupRead();
+            restartStepTimer();
+            m_step = AwaitBackup;
+        }
+        return true;
+    case AwaitBackup:
+        if (backupComplete()) {
+            m_backupPath = QDir(m_backupFolder).filePath(backupFileName(m_backupDeviceId, QDateTime::currentDateTime()));
+            QString failure;
+            if (!QDir().mkpath(m_backupFolder))
+                failure = tr("the folder %1 cannot be created").arg(QDir::toNativeSeparators(m_backupFolder));
+            else
+                failure = m_backupWriter(m_backup, m_backupPath);
+            if (failure.isEmpty())
+                emit sig_backupSaved(m_backupPath);
+            return finishBackup(failure);
+        }
+        if (stepElapsed() > kBackupReadMs)
+            return finishBackup(tr("the target did not send its whole configuration"));
+        return true;
+    case SendPage:
+        stepSendPage();
+        return true;
+    case AwaitPage:
+        stepAwaitPage();
+        return true;
+    case Activate:
+        m_activationBody = firmwareImageSum(m_image);
+        if (linkConnected()) {
+            restartStepTimer();
+            quint8 body[4];
+            writeLe32(body, m_activationBody);
+            m_link.queueRequest(MSG_FIRMWARE_UPDATE_ACTIVATE, body);
+            m_step = AwaitActivation;
+        }
+        return true;
+    case AwaitActivation:
+        if (stepElapsed() > kActivationResendMs) {
+            m_step = Activate;
+        } else if (m_responseFlag) {
+            m_responseFlag = false;
+            if (m_responseResult != 0) {
+                m_step = Stopped;
+                emit sig_activationFailed();
+            } else {
+                m_step = RestartBegin;
+            }
+        }
+        return true;
+    case RestartBegin:
+        emit sig_progress(0, false);
+        m_step = RestartWait;
+        restartStepTimer();
+        return true;
+    case RestartWait: {
+        const qint64 waited = stepElapsed();
+        emit sig_progress(int(qMin<qint64>(100, waited * 100 / m_restartWaitMs)), true);
+        if (waited <= m_restartWaitMs)
+            return true;
+        emit sig_progress(0, false);
+        m_step = Finished;
+        emit sig_finished();
+        emit sig_updateStart(false);
+        return false;
+    }
+    default:
+        return true;
+    }
+}
+
+void FWUpdater::beginPages()
+{
+    m_pageIndex = 0;
+    restartStepTimer();
+    m_step = SendPage;
+}
+
+void FWUpdater::stepSendPage()
+{
+    emit sig_progress(m_pageIndex / kPercentPerPageDivisor, true);
+    const int offset = m_pageIndex * kFirmwarePageBytes;
+    const char *page = m_image.constData() + offset;
+    const bool empty = std::all_of(page, page + kFirmwarePageBytes, [](char c) { return quint8(c) == 0xFF; });
+    if (empty) {
+        advancePage();
+    } else if (linkConnected()) {
+        writeLe32(m_pageBody.data(), quint32(offset));
+        std::memcpy(m_pageBody.data() + 4, page, kFirmwarePageBytes);
+        qCDebug(lcFirmware) << "TX:" << offset;
+        m_link.queueRequest(MSG_FIRMWARE_UPDATE_WRITE_PAGE, m_pageBody.data());
+        m_step = AwaitPage;
+    }
+    restartStepTimer();
+}
+
+void FWUpdater::stepAwaitPage()
+{
+    if (stepElapsed() > kPageResendMs) {
+        qCDebug(lcFirmware) << "upd timeout";
+        m_step = SendPage;
+    } else if (m_responseFlag) {
+        qCDebug(lcFirmware) << "upd flag";
+        m_responseFlag = false;
+        m_step = SendPage;
+        advancePage();
+    }
+}
+
+void FWUpdater::advancePage()
+{
+    if (m_pageIndex + 1 >= kFirmwarePageCount) {
+        m_step = Activate;
+        return;
+    }
+    ++m_pageIndex;
+}
+
+void FWUpdater::queueBackupRead()
+{
+    m_backupReceived = 0;
+    m_backup = TargetSet();
+    m_link.queueRequest(MSG_GET_ID, nullptr);
+    m_link.queueRequest(MSG_HW_CONFIG_GET, nullptr);
+    m_link.queueRequest(MSG_CALIB_CONFIG_GET, nullptr);
+    for (quint32 i = 0; i < quint32(kTableSlotCount); ++i)
+        m_link.queueRequest(MSG_CALIB_TABLE_GET, &i);
+    for (quint32 i = 0; i < quint32(kTableSlotCount); ++i)
+        m_link.queueRequest(MSG_FLUID_TABLE_GET, &i);
+}
+
+bool FWUpdater::backupComplete() const
+{
+    return m_backupReceived == BackupAll;
+}
+
+void FWUpdater::onDataReceived(unsigned int id, unsigned char *body)
+{
+    if (m_step != AwaitBackup || !body)
+        return;
+    switch (id) {
+    case responseId(MSG_GET_ID): {
+        const auto idData = recordFromBytes<qv__pc_link__get_id_data_t>(body);
+        m_backup.setIDData(idData);
+        m_backupDeviceId = idData.deviceId;
+        m_backupReceived |= BackupId;
+        break;
+    }
+    case responseId(MSG_HW_CONFIG_GET):
+        m_backup.setTargetHwConfig(recordFromBytes<qv__pc_link__hardware_config_t>(body));
+        m_backupReceived |= BackupHwConfig;
+        break;
+    case responseId(MSG_CALIB_CONFIG_GET):
+        m_backup.setTargetCalibConfig(recordFromBytes<qv__pc_link__calib_config_t>(body));
+        m_backupReceived |= BackupCalibConfig;
+        break;
+    case responseId(MSG_CALIB_TABLE_GET): {
+        const quint32 index = readLe32(body);
+        if (m_backup.setTargetCalibTable(recordFromBytes<qv__pc_link__calib_table_t>(body)))
+            m_backupReceived |= BackupCalibTable0 << index;
+        break;
+    }
+    case responseId(MSG_FLUID_TABLE_GET): {
+        const quint32 index = readLe32(body);
+        if (m_backup.setTargetFluidTable(recordFromBytes<qv__pc_link__fluid_table_t>(body)))
+            m_backupReceived |= BackupFluidTable0 << index;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool FWUpdater::finishBackup(const QString &failure)
+{
+    if (!failure.isEmpty()) {
+        qCWarning(lcFirmware).noquote() << "backup failed:" << failure;
+        m_backupPath.clear();
+        if (!m_askContinue || !m_askContinue(failure)) {
+            m_step = Stopped;
+            emit sig_progress(0, false);
+            emit sig_cancelled();
+            emit sig_updateStart(false);
+            return false;
+        }
+    }
+    // The configuration read refreshed the pages, and a refreshed page enables itself: lock them again.
+    emit sig_updateStart(true);
+    beginPages();
+    return true;
+}

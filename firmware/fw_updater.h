@@ -1,0 +1,139 @@
+#pragma once
+
+#include "firmware/firmware_link.h"
+#include "firmware/hex_loader.h"
+#include "link/device_records.h"
+#include "link/target_set.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+// Sends a firmware image to the target page by page, activates it with the image's checksum and waits
+// while the target restarts. Before the first page it reads the target's configuration and saves it
+// as a backup project file. Driven by its own step timer, one page examined per tick; owns no widget.
+class FWUpdater : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kTickMs = 50;
+    static constexpr qint64 kPageResendMs = 8000;
+    static constexpr qint64 kActivationResendMs = 200;
+    static constexpr qint64 kRestartWaitMs = 40000;
+    // The configuration read for the backup; the link resends each request meanwhile.
+    static constexpr qint64 kBackupReadMs = 10000;
+    static constexpr int kPageBodyBytes = 4 + kFirmwarePageBytes;
+
+    enum Step : int {
+        Stopped = 0,
+        Preparing = 1,
+        SendPage = 3,
+        AwaitPage = 4,
+        Activate = 5,
+        AwaitActivation = 6,
+        BackupRead = 20,
+        AwaitBackup = 21,
+        RestartBegin = 99,
+        RestartWait = 100,
+        Finished = 101,
+    };
+
+    using Clock = std::function<qint64()>;
+    // Writes the backup project file; returns an empty text on success, else why it failed.
+    using BackupWriter = std::function<QString(const TargetSet &configuration, const QString &fileName)>;
+    // Asks whether to go on without a backup; `reason` says what went wrong.
+    using AskContinue = std::function<bool(const QString &reason)>;
+
+    explicit FWUpdater(QObject *parent = nullptr);
+
+    void setFileName(const QString &fileName) { m_fileName = fileName; }
+    QString fileName() const { return m_fileName; }
+    // Loads the image from the file name; on failure the updater must not be started.
+    HexLoadResult loadImage();
+    void setImage(const QByteArray &image);
+    const QByteArray &image() const { return m_image; }
+
+    void setLink(const FirmwareLink &link) { m_link = link; }
+    // Without a writer no backup is made (tests of the page loop).
+    void setBackup(BackupWriter writer, const QString &folder, AskContinue ask);
+    void setClock(Clock nowMs) { m_clock = std::move(nowMs); }
+    // Tests shorten the tick and the restart wait; the defaults are the production values.
+    void setTiming(int tickMs, qint64 restartWaitMs);
+
+    // Step 1 and the step timer running.
+    void start();
+    // Step 0, timer stopped: any step ends here.
+    void stop();
+
+    int step() const { return m_step; }
+    int pageIndex() const { return m_pageIndex; }
+    quint32 activationSum() const { return m_activationBody; }
+    QString backupPath() const { return m_backupPath; }
+    bool timerActive() const { return m_updateTimer.isActive(); }
+
+    // The backup's file name: device id and local date and time.
+    static QString backupFileName(quint32 deviceId, const QDateTime &when);
+
+signals:
+    void sig_updateStart(bool running);
+    // Progress in percent and whether the bar is shown.
+    void sig_progress(int percent, bool visible);
+    void sig_backupSaved(const QString &path);
+    // The user refused to go on without a backup; the update ended before any page.
+    void sig_cancelled();
+    void sig_activationFailed();
+    void sig_finished();
+
+public slots:
+    void onTimerUpdateTimeOut();
+    void OnMorvikcomResponse(qv__pc_link__result_t *res);
+    // Every response of the link; only the configuration read for the backup is taken from it.
+    void onDataReceived(unsigned int id, unsigned char *body);
+
+private:
+    qint64 now() const;
+    qint64 stepElapsed() const { return now() - m_stepStarted; }
+    void restartStepTimer() { m_stepStarted = now(); }
+    bool linkConnected() const { return m_link.connected && m_link.connected() == 1; }
+    // false: the tick ends the update and the timer stays stopped.
+    bool runStep();
+    void beginPages();
+    void stepSendPage();
+    void stepAwaitPage();
+    void advancePage();
+    void queueBackupRead();
+    bool backupComplete() const;
+    // false when the user chose not to go on.
+    bool finishBackup(const QString &failure);
+
+    QString m_fileName;
+    QByteArray m_image;
+    int m_step = Stopped;
+    FirmwareLink m_link;
+    std::array<quint8, kPageBodyBytes> m_pageBody{};
+    quint16 m_pageIndex = 0;
+    quint32 m_activationBody = 0;
+    bool m_responseFlag = false;
+    quint32 m_responseResult = 0;
+    qint64 m_stepStarted = 0;
+    QTimer m_updateTimer;
+    int m_tickMs = kTickMs;
+    qint64 m_restartWaitMs = kRestartWaitMs;
+    QElapsedTimer m_monotonic;
+    Clock m_clock;
+
+    BackupWriter m_backupWriter;
+    AskContinue m_askContinue;
+    QString m_backupFolder;
+    QString m_backupPath;
+    TargetSet m_backup;
+    quint32 m_backupDeviceId = 0;
+    // One bit per record of the backup read: id, hardware config, calibration config, 5 + 5 tables.
+    quint32 m_backupReceived = 0;
+};

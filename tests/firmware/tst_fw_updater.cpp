@@ -1,0 +1,490 @@
+#include "firmware/fw_updater.h"
+#include "link/message_catalogue.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Long enough that only the test's own ticks run the updater.
+constexpr int kManualTickMs = 3600 * 1000;
+constexpr qint64 kTestRestartWaitMs = 40000;
+constexpr quint32 kDeviceId = 4711;
+
+struct Sent {
+    quint32 id;
+    QByteArray body;
+};
+
+struct FakeLink {
+    int connected = 1;
+    QVector<Sent> sent;
+    int aliveRestarts = 0;
+    int idleRestarts = 0;
+
+    FirmwareLink bind()
+    {
+        return {[this] { return connected; },
+                [this](quint32 id, const void *body) {
+                    const int length = qMax(0, bodyLength(id));
+                    sent.append({id, QByteArray(static_cast<const char *>(body), body ? length : 0)});
+                    return length;
+                },
+                [this] { ++aliveRestarts; }, [this] { ++idleRestarts; }};
+    }
+    QVector<int> pageOffsets() const
+    {
+        QVector<int> offsets;
+        for (const Sent &s : sent) {
+            if (s.id == MSG_FIRMWARE_UPDATE_WRITE_PAGE)
+                offsets.append(int(quint8(s.body[0]) | quint8(s.body[1]) << 8 | quint8(s.body[2]) << 16));
+        }
+        return offsets;
+    }
+    int count(quint32 id) const
+    {
+        int n = 0;
+        for (const Sent &s : sent)
+            n += s.id == id ? 1 : 0;
+        return n;
+    }
+};
+
+QByteArray imageWithPages(const QVector<int> &pages, char fill = '\0')
+{
+    QByteArray image(512000, char(0xFF));
+    for (int page : pages)
+        image.replace(page * 512, 512, QByteArray(512, fill));
+    return image;
+}
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 4; ++i)
+        bytes.append(char(value >> (8 * i)));
+    return bytes;
+}
+
+template <typename Record>
+QByteArray bodyOf(const Record &record)
+{
+    return QByteArray(reinterpret_cast<const char *>(&record), int(sizeof(Record)));
+}
+
+} // namespace
+
+class TestFWUpdater : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void onlyNonEmptyPagesAreSentInOrder();
+    void failedPageWriteStillAdvances();
+    void unansweredPageIsSentAgain();
+    void lostLinkPausesThePageLoop();
+    void activation_data();
+    void activation();
+    void unansweredActivationIsSentAgain();
+    void restartWait();
+    void stopEndsAnyStep_data();
+    void stopEndsAnyStep();
+    void backupBeforeFirstPage();
+    void backupProblems_data();
+    void backupProblems();
+
+private:
+    void tick(int count = 1);
+    // Ticks until `done` holds, answering every request as the target would; false after `limit` ticks.
+    bool runUntil(const std::function<bool()> &done, int limit = 5000, quint32 pageResult = 0,
+                  bool answerActivation = true);
+    void answerBackupRead();
+
+    qint64 m_now = 0;
+    FakeLink m_link;
+    std::unique_ptr<FWUpdater> m_updater;
+    int m_answered = 0;
+    qv__pc_link__result_t m_result{0};
+};
+
+void TestFWUpdater::init()
+{
+    m_now = 1000;
+    m_link = FakeLink();
+    m_answered = 0;
+    m_updater = std::make_unique<FWUpdater>();
+    m_updater->setClock([this] { return m_now; });
+    m_updater->setTiming(kManualTickMs, kTestRestartWaitMs);
+    m_updater->setLink(m_link.bind());
+}
+
+void TestFWUpdater::cleanup()
+{
+    m_updater.reset();
+}
+
+void TestFWUpdater::tick(int count)
+{
+    for (int i = 0; i < count; ++i) {
+        m_now += FWUpdater::kTickMs;
+        m_updater->onTimerUpdateTimeOut();
+    }
+}
+
+bool TestFWUpdater::runUntil(const std::function<bool()> &done, int limit, quint32 pageResult, bool answerActivation)
+{
+    for (int i = 0; i < limit; ++i) {
+        if (done())
+            return true;
+        tick();
+        // Answer what was queued since the last tick, as the link would deliver it.
+        while (m_answered < m_link.sent.size()) {
+            const Sent &s = m_link.sent.at(m_answered++);
+            if (s.id == MSG_FIRMWARE_UPDATE_WRITE_PAGE || (answerActivation && s.id == MSG_FIRMWARE_UPDATE_ACTIVATE)) {
+                m_result.result = s.id == MSG_FIRMWARE_UPDATE_WRITE_PAGE ? pageResult : 0;
+                m_updater->OnMorvikcomResponse(&m_result);
+            }
+        }
+    }
+    return done();
+}
+
+void TestFWUpdater::onlyNonEmptyPagesAreSentInOrder()
+{
+    // Pages 0, 2 and 999 hold zeros; page 1 keeps one erased byte less than a full page.
+    QByteArray image = imageWithPages({0, 2, 999});
+    image[512 + 100] = 0x12;
+    m_updater->setImage(image);
+    QSignalSpy progress(m_updater.get(), &FWUpdater::sig_progress);
+    m_updater->start();
+    QVERIFY(runUntil([this] { return m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE) > 0; }));
+
+    QCOMPARE(m_link.pageOffsets(), (QVector<int>{0, 512, 1024, 999 * 512}));
+    for (const Sent &s : m_link.sent) {
+        if (s.id != MSG_FIRMWARE_UPDATE_WRITE_PAGE)
+            continue;
+        const int offset = int(quint8(s.body[0]) | quint8(s.body[1]) << 8 | quint8(s.body[2]) << 16);
+        QCOMPARE(s.body.size(), 516);
+        QVERIFY(s.body.mid(4) == image.mid(offset, 512));
+    }
+    // 128 words of 0xFFFFFFFF became 0 three times; page 1 lost 0xED in one byte.
+    const QByteArray activation = m_link.sent.last().body;
+    QCOMPARE(activation.toHex(), le32(0xFFFE0D80u - 0xEDu).toHex());
+    // One page examined per tick: the bar reached 99 % on the last page and was shown throughout.
+    QCOMPARE(progress.last().at(0).toInt(), 99);
+    QVERIFY(progress.last().at(1).toBool());
+    QVERIFY(m_link.aliveRestarts >= 1000);
+    QCOMPARE(m_link.idleRestarts, m_link.aliveRestarts);
+}
+
+void TestFWUpdater::failedPageWriteStillAdvances()
+{
+    m_updater->setImage(imageWithPages({3, 4, 5}));
+    m_updater->start();
+    QVERIFY(runUntil([this] { return m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE) > 0; }, 5000, 7));
+    QCOMPARE(m_link.pageOffsets(), (QVector<int>{3 * 512, 4 * 512, 5 * 512}));
+}
+
+void TestFWUpdater::unansweredPageIsSentAgain()
+{
+    m_updater->setImage(imageWithPages({1, 2}));
+    m_updater->start();
+    tick(3); // prepare, skip page 0, send page 1
+    QCOMPARE(m_link.pageOffsets(), QVector<int>{512});
+    m_now += FWUpdater::kPageResendMs - FWUpdater::kTickMs;
+    tick();
+    QCOMPARE(m_link.pageOffsets(), QVector<int>{512});
+    m_now += 2;
+    tick(2);
+    QCOMPARE(m_link.pageOffsets(), (QVector<int>{512, 512}));
+    m_updater->OnMorvikcomResponse(&m_result);
+    tick(2);
+    QCOMPARE(m_link.pageOffsets(), (QVector<int>{512, 512, 1024}));
+}
+
+void TestFWUpdater::lostLinkPausesThePageLoop()
+{
+    m_updater->setImage(imageWithPages({0, 1}));
+    m_updater->start();
+    tick(2);
+    QCOMPARE(m_link.pageOffsets(), QVector<int>{0});
+    m_link.connected = 0;
+    m_updater->OnMorvikcomResponse(&m_result);
+    tick(20);
+    QCOMPARE(m_link.pageOffsets(), QVector<int>{0});
+    QCOMPARE(m_updater->pageIndex(), 1);
+    QCOMPARE(m_updater->step(), int(FWUpdater::SendPage));
+    m_link.connected = 1;
+    tick();
+    QCOMPARE(m_link.pageOffsets(), (QVector<int>{0, 512}));
+}
+
+void TestFWUpdater::activation_data()
+{
+    QTest::addColumn<quint32>("result");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("failures");
+
+    QTest::newRow("accepted") << 0u << int(FWUpdater::RestartBegin) << 0;
+    QTest::newRow("checksum refused") << 4u << int(FWUpdater::Stopped) << 1;
+}
+
+void TestFWUpdater::activation()
+{
+    QFETCH(quint32, result);
+    QFETCH(int, step);
+    QFETCH(int, failures);
+
+    m_updater->setImage(QByteArray(512000, char(0xFF)));
+    QSignalSpy failed(m_updater.get(), &FWUpdater::sig_activationFailed);
+    m_updater->start();
+    QVERIFY(runUntil([this] { return m_updater->step() == FWUpdater::AwaitActivation; }, 5000, 0, false));
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_WRITE_PAGE), 0);
+    QCOMPARE(m_link.sent.last().body.toHex(), QByteArray("000cfeff"));
+    m_result.result = result;
+    m_updater->OnMorvikcomResponse(&m_result);
+    tick();
+    QCOMPARE(m_updater->step(), step);
+    QCOMPARE(failed.count(), failures);
+    // A refused image leaves the updater ticking until "Stop", but it no longer holds the link up.
+    QVERIFY(m_updater->timerActive());
+    const int alive = m_link.aliveRestarts;
+    tick(3);
+    QCOMPARE(m_link.aliveRestarts - alive, failures ? 0 : 3);
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE), 1);
+}
+
+void TestFWUpdater::unansweredActivationIsSentAgain()
+{
+    m_updater->setImage(QByteArray(512000, char(0xFF)));
+    m_updater->start();
+    QVERIFY(runUntil([this] { return m_updater->step() == FWUpdater::AwaitActivation; }, 5000, 0, false));
+    m_now += FWUpdater::kActivationResendMs - FWUpdater::kTickMs;
+    tick();
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE), 1);
+    m_now += 1;
+    tick(2);
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE), 2);
+}
+
+void TestFWUpdater::restartWait()
+{
+    m_updater->setImage(QByteArray(512000, char(0xFF)));
+    QSignalSpy progress(m_updater.get(), &FWUpdater::sig_progress);
+    QSignalSpy finished(m_updater.get(), &FWUpdater::sig_finished);
+    QSignalSpy running(m_updater.get(), &FWUpdater::sig_updateStart);
+    m_updater->start();
+    QVERIFY(runUntil([this] { return m_updater->step() == FWUpdater::RestartWait; }));
+    QCOMPARE(progress.last(), (QList<QVariant>{0, false}));
+
+    m_now += kTestRestartWaitMs / 2 - FWUpdater::kTickMs;
+    tick();
+    QCOMPARE(progress.last(), (QList<QVariant>{50, true}));
+    m_now += kTestRestartWaitMs / 2 - FWUpdater::kTickMs;
+    tick();
+    QCOMPARE(finished.count(), 0);
+    const int alive = m_link.aliveRestarts;
+    tick();
+    QCOMPARE(m_link.aliveRestarts, alive + 1); // the link stayed up through the whole wait
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(running.count(), 1);
+    QCOMPARE(running.last().at(0).toBool(), false);
+    QCOMPARE(progress.last(), (QList<QVariant>{0, false}));
+    QCOMPARE(m_updater->step(), int(FWUpdater::Finished));
+    QVERIFY(!m_updater->timerActive());
+}
+
+void TestFWUpdater::stopEndsAnyStep_data()
+{
+    QTest::addColumn<int>("step");
+    for (int step : {FWUpdater::Preparing, FWUpdater::AwaitBackup, FWUpdater::SendPage, FWUpdater::AwaitPage,
+                     FWUpdater::AwaitActivation, FWUpdater::RestartWait})
+        QTest::newRow(qPrintable(QString::number(step))) << step;
+}
+
+void TestFWUpdater::stopEndsAnyStep()
+{
+    QFETCH(int, step);
+
+    QTemporaryDir dir;
+    if (step == FWUpdater::AwaitBackup)
+        m_updater->setBackup([](const TargetSet &, const QString &) { return QString(); }, dir.path(), nullptr);
+    m_updater->setImage(imageWithPages({0}));
+    m_updater->setTiming(1, kTestRestartWaitMs);
+    m_updater->start();
+    // Answer nothing while waiting for the backup or a page, so the loop rests in those steps.
+    if (step == FWUpdater::AwaitBackup)
+        tick(2);
+    else if (step == FWUpdater::AwaitPage)
+        tick(2);
+    else if (step != FWUpdater::Preparing)
+        QVERIFY(runUntil([this, step] { return m_updater->step() == step; }));
+    QCOMPARE(m_updater->step(), step);
+
+    m_updater->stop();
+    const int sent = m_link.sent.size();
+    const int alive = m_link.aliveRestarts;
+    QTest::qWait(30);
+    QCOMPARE(m_updater->step(), int(FWUpdater::Stopped));
+    QVERIFY(!m_updater->timerActive());
+    QCOMPARE(m_link.sent.size(), sent);
+    QCOMPARE(m_link.aliveRestarts, alive);
+}
+
+void TestFWUpdater::answerBackupRead()
+{
+    while (m_answered < m_link.sent.size()) {
+        const Sent &s = m_link.sent.at(m_answered++);
+        QByteArray body;
+        switch (s.id) {
+        case MSG_GET_ID: {
+            qv__pc_link__get_id_data_t id{};
+            id.deviceId = kDeviceId;
+            body = bodyOf(id);
+            break;
+        }
+        case MSG_HW_CONFIG_GET: {
+            qv__pc_link__hardware_config_t hw{};
+            hw.masterCode = 0x7F;
+            body = bodyOf(hw);
+            break;
+        }
+        case MSG_CALIB_CONFIG_GET: {
+            qv__pc_link__calib_config_t config{};
+            config.method = 3;
+            body = bodyOf(config);
+            break;
+        }
+        case MSG_CALIB_TABLE_GET: {
+            qv__pc_link__calib_table_t table{};
+            table.curveIndex = quint32(quint8(s.body[0]));
+            table.pointCount = 10 + table.curveIndex;
+            body = bodyOf(table);
+            break;
+        }
+        case MSG_FLUID_TABLE_GET: {
+            qv__pc_link__fluid_table_t table{};
+            table.fluidIndex = quint32(quint8(s.body[0]));
+            table.viscosityCount = 20 + table.fluidIndex;
+            body = bodyOf(table);
+            break;
+        }
+        default:
+            continue;
+        }
+        m_updater->onDataReceived(responseId(s.id), reinterpret_cast<unsigned char *>(body.data()));
+    }
+}
+
+void TestFWUpdater::backupBeforeFirstPage()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("data/backups"));
+    TargetSet written;
+    QString writtenTo;
+    int asked = 0;
+    m_updater->setBackup(
+        [&](const TargetSet &set, const QString &fileName) {
+            written = set;
+            writtenTo = fileName;
+            return QString();
+        },
+        folder, [&](const QString &) { ++asked; return true; });
+    QSignalSpy saved(m_updater.get(), &FWUpdater::sig_backupSaved);
+    QSignalSpy running(m_updater.get(), &FWUpdater::sig_updateStart);
+    m_updater->setImage(imageWithPages({0}));
+    m_updater->start();
+    tick(2);
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_WRITE_PAGE), 0);
+    QCOMPARE(m_link.sent.size(), 13);
+    QCOMPARE(running.count(), 0);
+    tick(5); // still waiting for the configuration
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_WRITE_PAGE), 0);
+    answerBackupRead();
+    tick(2);
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_WRITE_PAGE), 1);
+    QCOMPARE(asked, 0);
+    QCOMPARE(running.count(), 1);
+    QCOMPARE(running.first().at(0).toBool(), true);
+    QCOMPARE(saved.count(), 1);
+    QCOMPARE(saved.first().at(0).toString(), writtenTo);
+    QCOMPARE(m_updater->backupPath(), writtenTo);
+    QVERIFY(QFileInfo(folder).isDir());
+    QCOMPARE(QFileInfo(writtenTo).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    QVERIFY2(QRegularExpression(QStringLiteral("^4711_\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d\\.lin$"))
+                 .match(QFileInfo(writtenTo).fileName()).hasMatch(), qPrintable(writtenTo));
+    QCOMPARE(written.calibConfig.method, 3u);
+    QCOMPARE(written.hwConfig.masterCode, 0x7Fu);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(written.calibTables[i].pointCount, quint32(10 + i));
+        QCOMPARE(written.fluidTables[i].viscosityCount, quint32(20 + i));
+    }
+}
+
+void TestFWUpdater::backupProblems_data()
+{
+    QTest::addColumn<bool>("writerFails");
+    QTest::addColumn<bool>("folderBlocked");
+    QTest::addColumn<bool>("targetAnswers");
+    QTest::addColumn<bool>("goOn");
+    QTest::addColumn<QString>("reason");
+
+    const QString incomplete = QStringLiteral("the target did not send its whole configuration");
+    QTest::newRow("writer fails, go on") << true << false << true << true << "disk full";
+    QTest::newRow("writer fails, stop") << true << false << true << false << "disk full";
+    QTest::newRow("folder cannot be made") << false << true << true << false << "cannot be created";
+    QTest::newRow("target does not answer, go on") << false << false << false << true << incomplete;
+    QTest::newRow("target does not answer, stop") << false << false << false << false << incomplete;
+}
+
+void TestFWUpdater::backupProblems()
+{
+    QFETCH(bool, writerFails);
+    QFETCH(bool, folderBlocked);
+    QFETCH(bool, targetAnswers);
+    QFETCH(bool, goOn);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("backups"));
+    if (folderBlocked) {
+        QFile blocker(dir.filePath(QStringLiteral("file")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        folder = dir.filePath(QStringLiteral("file/backups"));
+    }
+    QStringList asked;
+    m_updater->setBackup([&](const TargetSet &, const QString &) { return writerFails ? QStringLiteral("disk full") : QString(); },
+                         folder, [&](const QString &why) { asked << why; return goOn; });
+    QSignalSpy cancelled(m_updater.get(), &FWUpdater::sig_cancelled);
+    QSignalSpy running(m_updater.get(), &FWUpdater::sig_updateStart);
+    QSignalSpy saved(m_updater.get(), &FWUpdater::sig_backupSaved);
+    m_updater->setImage(imageWithPages({0}));
+    m_updater->start();
+    tick(2);
+    if (targetAnswers)
+        answerBackupRead();
+    else
+        m_now += FWUpdater::kBackupReadMs;
+    tick();
+    if (goOn)
+        tick(); // the first page
+
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(reason), qPrintable(asked.first()));
+    QCOMPARE(saved.count(), 0);
+    QVERIFY(m_updater->backupPath().isEmpty());
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_WRITE_PAGE), goOn ? 1 : 0);
+    QCOMPARE(cancelled.count(), goOn ? 0 : 1);
+    // Going on locks the pages again (the read refreshed them); stopping releases them.
+    QCOMPARE(running.count(), 1);
+    QCOMPARE(running.first().at(0).toBool(), goOn);
+    QCOMPARE(m_updater->timerActive(), goOn);
+}
+
+QTEST_GUILESS_MAIN(TestFWUpdater)
+#include "tst_fw_updater.moc"

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "app/central_widget.h"
+#include "app/my_main_window.h"
+#include "app/sim_bridge.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+// The tool's main window on an in-process simulated converter over a pseudo-terminal, and every
+// response the window received, for end-to-end tests of the pages.
+class WindowOnSimulator
+{
+public:
+    static constexpr int kConnectTimeoutMs = 10000;
+
+    WindowOnSimulator();
+    ~WindowOnSimulator();
+
+    bool simulatorOpen() const { return m_sim->isOpen(); }
+    SimBridge &sim() { return *m_sim; }
+    myMainWindow *window() const { return m_window.get(); }
+    CentralWidget *central() const { return m_window ? m_window->centralPanel() : nullptr; }
+
+    // Opens the window on the simulator's port; true once it is connected, has the hardware
+    // configuration and the "New target detected" question is dismissed.
+    bool start();
+    // Closes the window (as the user does) and keeps the simulator.
+    void stop() { m_window.reset(); }
+
+    // Answers so far to request `requestId`.
+    int answers(quint32 requestId) const;
+    // Presses the central widget's button `caption`, waits for `count` more answers to
+    // `lastRequest`, then until `settled` holds (the window enabled when empty).
+    bool pressAndWait(const QString &caption, quint32 lastRequest, int count, int timeoutMs,
+                      const std::function<bool()> &settled = {});
+
+    QVector<quint32> responses;
+    QVector<QByteArray> bodies;
+
+private:
+    std::unique_ptr<SimBridge> m_sim;
+    std::unique_ptr<myMainWindow> m_window;
+};
