@@ -18,6 +18,8 @@ public:
     QString error() const { return m_error; }
     // Runs one control command and returns its answer line ("ok ...", "error: ...").
     QString command(const QString &line);
+    // What the simulator wrote to standard error since the last call (with --verbose, a line a frame).
+    QString takeErrorOutput() { return QString::fromLocal8Bit(m_process.readAllStandardError()); }
 
 private:
     QString m_program;

@@ -533,6 +533,82 @@ void measureEndurance(const Options &options, QVector<Row> &rows)
                      .arg(ms(HarnessProbes::median(readMs)), ms(HarnessProbes::median(writeMs)))});
 }
 
+// ---- firmware update through pelmar-cli, the window's updater without the window ---------------
+
+// An Intel-HEX image of `bytes` bytes at the start of the target's flash (0x08000000), with an extended
+// linear address record for every 64 KiB.
+QByteArray hexImage(int bytes)
+{
+    constexpr int kFlashBaseUpper = 0x0800;
+    constexpr int kLineBytes = 16;
+    const auto line = [](int type, int address, const QByteArray &data) {
+        QByteArray record;
+        record.append(char(data.size()));
+        record.append(char((address >> 8) & 0xFF));
+        record.append(char(address & 0xFF));
+        record.append(char(type));
+        record.append(data);
+        quint8 sum = 0;
+        for (char c : record)
+            sum = quint8(sum + quint8(c));
+        record.append(char(quint8(-sum)));
+        return ':' + record.toHex().toUpper() + '\n';
+    };
+    QByteArray text;
+    for (int at = 0; at < bytes; at += kLineBytes) {
+        if (at % 0x10000 == 0)
+            text += line(4, 0, QByteArray::fromHex(QByteArray::number(kFlashBaseUpper + (at >> 16), 16).rightJustified(4, '0')));
+        QByteArray data;
+        for (int i = 0; i < kLineBytes && at + i < bytes; ++i)
+            data.append(char((at + i) * 7));
+        text += line(0, at & 0xFFFF, data);
+    }
+    return text + line(1, 0, {});
+}
+
+void measureFirmware(const Options &options, QVector<Row> &rows)
+{
+    constexpr int kImageBytes = 100 * 1024;
+    constexpr int kSimRestartMs = 3000;
+    constexpr int kFlashTimeoutMs = 600000;
+    HarnessSim sim(options.binDir + QStringLiteral("/pelmar-sim"));
+    if (!sim.start({QStringLiteral("--verbose")})) {
+        rows.append({QStringLiteral("Firmware update"), QStringLiteral("failed"), QString(), sim.error()});
+        return;
+    }
+    QTemporaryDir root;
+    QFile hex(root.filePath(QStringLiteral("image.hex")));
+    if (!hex.open(QIODevice::WriteOnly) || hex.write(hexImage(kImageBytes)) < 0)
+        return;
+    hex.close();
+    sim.takeErrorOutput();
+    QProcess cli;
+    cli.setProcessEnvironment(toolEnvironment(root.path()));
+    cli.setWorkingDirectory(root.path());
+    cli.setProgram(options.binDir + QStringLiteral("/pelmar-cli"));
+    cli.setArguments({QStringLiteral("--port"), sim.devicePath(), QStringLiteral("flash"), hex.fileName()});
+    QElapsedTimer clock;
+    clock.start();
+    cli.start();
+    const bool ended = waitFor([&] { return cli.state() == QProcess::NotRunning; }, kFlashTimeoutMs);
+    const qint64 elapsedMs = clock.elapsed();
+    if (!ended)
+        stopTool(cli);
+    int requests = 0;
+    for (const QString &line : sim.takeErrorOutput().split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String(" rx ")) && !line.contains(QLatin1String("transmission error")))
+            ++requests;
+    }
+    const QString firmware = QString::fromLocal8Bit(cli.readAllStandardOutput()).section(QLatin1String("firmware: "), 1).trimmed();
+    const qint64 floorMs = qint64(requests) * kRequestFloorMs + kSimRestartMs;
+    rows.append({QStringLiteral("Firmware update, 100 KiB image (pelmar-cli flash)"),
+                 ended && cli.exitCode() == 0 ? ms(double(elapsedMs)) : QStringLiteral("failed (status %1)").arg(cli.exitCode()),
+                 QStringLiteral("%1 ms (%2 requests x %3 ticks of 20 ms + %4 ms restart)")
+                     .arg(floorMs).arg(requests).arg(kTicksPerRequest).arg(kSimRestartMs),
+                 QStringLiteral("start of pelmar-cli to its end, backup included, one run; new firmware \"%1\"")
+                     .arg(firmware.section(QLatin1Char('\n'), 0, 0))});
+}
+
 QString table(const QVector<Row> &rows)
 {
     QString text = QStringLiteral("| Measure | Measured | Floor or limit | How |\n|---|---|---|---|\n");
@@ -556,7 +632,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Measures the tool against pelmar-sim and writes a Markdown table."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("out"), QStringLiteral("Markdown file to write (default: print only)."), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("only"), QStringLiteral("Sections, comma-separated: start,search,sequences,live,endurance."),
+    parser.addOption({QStringLiteral("only"), QStringLiteral("Sections, comma-separated: start,search,sequences,live,endurance,firmware."),
                       QStringLiteral("LIST")});
     parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs per timed figure (default 6)."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("live-minutes"), QStringLiteral("Length of the live run (default 10)."), QStringLiteral("N")});
@@ -570,7 +646,7 @@ int main(int argc, char *argv[])
     options.sections = parser.isSet(QStringLiteral("only"))
         ? parser.value(QStringLiteral("only")).split(QLatin1Char(','))
         : QStringList{QStringLiteral("start"), QStringLiteral("search"), QStringLiteral("sequences"),
-                      QStringLiteral("live"), QStringLiteral("endurance")};
+                      QStringLiteral("live"), QStringLiteral("endurance"), QStringLiteral("firmware")};
     if (parser.isSet(QStringLiteral("runs")))
         options.runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     if (parser.isSet(QStringLiteral("live-minutes")))
@@ -602,6 +678,8 @@ int main(int argc, char *argv[])
         measureSequences(options, rows, true);
     if (options.sections.contains(QLatin1String("endurance")))
         measureEndurance(options, rows);
+    if (options.sections.contains(QLatin1String("firmware")))
+        measureFirmware(options, rows);
 
     const QString text = QStringLiteral("Measured %1 on %2.\nLoad average (1, 5, 15 min) %3 before, %4 after; "
                                         "%5 message boxes.\n\n%6")
