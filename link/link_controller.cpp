@@ -25,7 +25,9 @@ void noteSlowStep(const QElapsedTimer &timer, const char *step, const QString &p
 {
     const qint64 elapsedMs = timer.elapsed();
     if (elapsedMs >= kSlowSearchStepMs)
-        qCDebug(lcLink).noquote() << QStringLiteral("slow search step: %1 %2 took %3 ms").arg(QLatin1String(step), path).arg(elapsedMs);
+        qCDebug(lcLink).noquote() << QStringLiteral("slow search step: %1%2 took %3 ms")
+                                         .arg(QLatin1String(step), path.isEmpty() ? QString() : QLatin1Char(' ') + path)
+                                         .arg(elapsedMs);
 }
 
 bool isMemoryCopyRequest(quint32 id)
