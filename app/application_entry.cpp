@@ -1,9 +1,11 @@
 #include "app/application_entry.h"
 
+#include "app/app_log.h"
 #include "app/launch_options.h"
 #include "app/message_boxes.h"
 #include "app/my_main_window.h"
 #include "app/simulator_process.h"
+#include "app/stall_watchdog.h"
 #include "app/termination_signals.h"
 #include "link/morvik_comm.h"
 
@@ -12,6 +14,9 @@
 #include <QLockFile>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -61,5 +66,15 @@ int runPelmar(const LaunchOptions &options)
     if (QScreen *screen = QGuiApplication::primaryScreen())
         window.setGeometry(screen->availableGeometry());
     window.showMaximized();
+    // Posted behind the first show: logged once the event loop has painted the window.
+    QTimer::singleShot(0, &window, [] { qCInfo(lcApp) << "window shown"; });
+    std::unique_ptr<StallWatchdog> watchdog;
+    if (options.watchdog) {
+        watchdog = std::make_unique<StallWatchdog>();
+        QObject::connect(window.link(), &MorvikComm::sig_ConnectionChanged, watchdog.get(), [&](int connected) {
+            watchdog->setPhase(connected == 1 ? QStringLiteral("connected") : QStringLiteral("searching"));
+        });
+        watchdog->start();
+    }
     return QApplication::exec();
 }

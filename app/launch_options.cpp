@@ -17,6 +17,9 @@ void describe(QCommandLineParser &parser)
                       QStringLiteral("Start the simulated target pelmar-sim and connect to it.")});
     parser.addOption({QStringLiteral("trace"),
                       QStringLiteral("Also write every frame sent and received, in hexadecimal, to the log file.")});
+    parser.addOption({QStringLiteral("watchdog"),
+                      QStringLiteral("Also write to the log file whenever the window is kept from its events "
+                                     "for more than 20 ms, and the longest such stall at the end.")});
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")});
 }
 
@@ -38,6 +41,7 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
     options.showHelp = parser.isSet(QStringLiteral("help"));
     options.simulate = parser.isSet(QStringLiteral("simulate"));
     options.trace = parser.isSet(QStringLiteral("trace"));
+    options.watchdog = parser.isSet(QStringLiteral("watchdog"));
     options.ports = parser.values(QStringLiteral("port"));
     for (const QString &port : options.ports) {
         if (port.trimmed().isEmpty()) {
@@ -52,5 +56,5 @@ QString LaunchOptions::helpText()
 {
     QCommandLineParser parser;
     describe(parser);
-    return QStringLiteral("Usage: pelmar [--port PATH]... [--simulate] [--trace]\n\n") + parser.helpText().section(QLatin1Char('\n'), 1);
+    return QStringLiteral("Usage: pelmar [--port PATH]... [--simulate] [--trace] [--watchdog]\n\n") + parser.helpText().section(QLatin1Char('\n'), 1);
 }

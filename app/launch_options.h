@@ -9,6 +9,7 @@ struct LaunchOptions {
     bool simulate = false;  // --simulate: start pelmar-sim beside the executable
     bool showHelp = false;  // --help
     bool trace = false;     // --trace: raw frames in the support log
+    bool watchdog = false;  // --watchdog: stalls of the window's thread in the support log
     QString error;          // not empty when the command line is unusable
 
     // `arguments` as QCoreApplication::arguments() gives them, program name first.

@@ -10,6 +10,10 @@
 
 int main(int argc, char *argv[])
 {
+    // Nothing here draws with OpenGL; on X11 the platform would still load a GL driver (with Mesa,
+    // all of LLVM: about half of the resident memory). A user's own setting is kept.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pelmar+"));

@@ -188,6 +188,7 @@ void myMainWindow::communicationChanged(int connected)
         qCDebug(lcApp) << "ConnectionStatus changed to disconnected";
         setLamp(m_connectionLamp, LampState::Failure);
         m_statusBar->clearMessage();
+        m_shownIdentity.clear();
         m_centralWidget->ConnectionLost();
         if (m_centralWidget->writeCutOffByLoss())
             showStatus(tr("Write not completed: connection to the target lost"), kFailureMessageMs);
@@ -411,9 +412,12 @@ void myMainWindow::handleIdentification(const unsigned char *body)
     m_deviceId = id.deviceId;
     m_firmwareText = QString::fromLocal8Bit(textField(id.firmwareVersion));
     m_hardwareText = QString::number(id.hardwareVersion);
-    showStatus(QString::number(m_deviceId) + QStringLiteral(" ( @ ") + m_link->portName()
-                   + QStringLiteral(" ) FW: ") + m_firmwareText + QStringLiteral(" HW: ") + m_hardwareText,
-               0);
+    const QString identity = QString::number(m_deviceId) + QStringLiteral(" ( @ ") + m_link->portName()
+        + QStringLiteral(" ) FW: ") + m_firmwareText + QStringLiteral(" HW: ") + m_hardwareText;
+    if (identity != m_shownIdentity)
+        qCInfo(lcApp).noquote() << "identity shown:" << identity;
+    m_shownIdentity = identity;
+    showStatus(identity, 0);
     setArrowCursor();
 }
 

@@ -94,6 +94,8 @@ private:
     quint32 m_deviceId = 0;
     QString m_firmwareText;
     QString m_hardwareText;
+    // Logged when it changes, so the support log tells when a target was first shown.
+    QString m_shownIdentity;
     uint m_sequenceState = 0;
     bool m_masterCodeOnly = false;
     // The window waits for the forcing stop to go out before it really closes.

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QMutexLocker>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,18 @@ namespace {
 
 constexpr quint8 kProbeReplyId = quint8(responseId(MSG_GET_ID));
 
+// A step of the search that keeps the window waiting this long is named in the log.
+constexpr qint64 kSlowSearchStepMs = 10;
+
+void noteSlowStep(const QElapsedTimer &timer, const char *step, const QString &path)
+{
+    const qint64 elapsedMs = timer.elapsed();
+    if (elapsedMs >= kSlowSearchStepMs)
+        qCDebug(lcLink).noquote() << QStringLiteral("slow search step: %1%2 took %3 ms")
+                                         .arg(QLatin1String(step), path.isEmpty() ? QString() : QLatin1Char(' ') + path)
+                                         .arg(elapsedMs);
+}
+
 bool isMemoryCopyRequest(quint32 id)
 {
     return id == MSG_CALIB_FLUID_DATA_TO_EEPROM || id == MSG_CALIB_FLUID_DATA_FROM_EEPROM;
@@ -26,7 +39,8 @@ enum class ProbeReply { Incomplete, Target, Stranger };
 
 // A target answers the probe with a whole identification frame that passes its checksum; anything
 // else on the line (noise after a lucky start marker, a garbled frame) is a stranger.
-ProbeReply judgeProbeReply(const QByteArray &reply, int minBytes)
+// A target's identification lands in `identity`.
+ProbeReply judgeProbeReply(const QByteArray &reply, int minBytes, FrameDelivery &identity)
 {
     if ((reply.size() >= 1 && quint8(reply.at(0)) != quint8(kFrameStart))
         || (reply.size() >= 2 && quint8(reply.at(1)) != kProbeReplyId))
@@ -38,6 +52,8 @@ ProbeReply judgeProbeReply(const QByteArray &reply, int minBytes)
         if (!delivery.ready)
             continue;
         const bool identified = delivery.id == kProbeReplyId && i + 1 >= minBytes;
+        if (identified)
+            identity = delivery;
         return identified ? ProbeReply::Target : ProbeReply::Stranger;
     }
     return ProbeReply::Incomplete;
@@ -51,12 +67,20 @@ LinkController::LinkController(QObject *parent, const QStringList &extraPorts)
     m_monotonic.start();
     m_tickTimer.setInterval(kTickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &LinkController::tick);
+    connect(&m_portListing, &QFutureWatcherBase::finished, this, [this] {
+        m_listingPorts = false;
+        m_systemPorts = m_portListing.result();
+        m_systemPortsListed = now();
+        m_systemPortsValid = true;
+    });
     m_tickTimer.start();
 }
 
 LinkController::~LinkController()
 {
     m_tickTimer.stop();
+    // The walk holds nothing of ours; it is only waited for so no thread outlives the link.
+    m_portListing.waitForFinished();
     delete m_port;
 }
 
@@ -169,13 +193,19 @@ void LinkController::stepSearching()
         // A search round that could not open a single port is not repeated at every tick.
         if (m_searchedOnce && !m_searchOpenedAny && since(m_searchStarted) < kSearchRetryMs)
             return;
-        if (!m_systemPortsValid || since(m_systemPortsListed) >= kPortListRefreshMs) {
-            // Listed in a tick of its own; the first candidate is opened at the next one.
-            m_systemPorts = systemSerialPorts();
-            m_systemPortsListed = now();
-            m_systemPortsValid = true;
-            return;
+        if (!m_listingPorts && (!m_systemPortsValid || since(m_systemPortsListed) >= kPortListRefreshMs)) {
+            m_listingPorts = true;
+            m_portListing.setFuture(QtConcurrent::run([lister = m_portLister] {
+                QElapsedTimer listing;
+                listing.start();
+                QList<SystemSerialPort> ports = lister();
+                noteSlowStep(listing, "listing the system's ports (worker thread)", QString());
+                return ports;
+            }));
         }
+        // Only the very first round waits for a list; later ones use the last until a new one is in.
+        if (!m_systemPortsValid)
+            return;
         m_searchedOnce = true;
         m_candidates = discoverPorts(m_extraPorts, m_systemPorts);
         m_namedPorts = namedPorts(m_extraPorts);
@@ -197,7 +227,11 @@ bool LinkController::openNextCandidate()
         const QString path = m_candidates.at(m_nextCandidate++);
         auto *port = new QSerialPort(path);
         port->setBaudRate(kBaudRate);
-        if (port->open(QIODevice::ReadWrite)) {
+        QElapsedTimer opening;
+        opening.start();
+        const bool opened = port->open(QIODevice::ReadWrite);
+        noteSlowStep(opening, "opening", path);
+        if (opened) {
             m_port = port;
             m_portPath = path;
             connect(m_port, &QSerialPort::errorOccurred, this, &LinkController::onPortError);
@@ -256,12 +290,13 @@ void LinkController::stepProbe()
         }
         break;
     case Probe::Collecting: {
-        const ProbeReply reply = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes);
+        const ProbeReply reply
+            = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
         if (reply == ProbeReply::Incomplete && since(m_probeStarted) < kProbeCollectMs)
             break;
         m_probe = Probe::None;
         if (reply == ProbeReply::Target) {
-            // The probe reply is not used further: the rest of it goes, the link starts on a clean line.
+            // The probe reply was checked whole; anything after it goes, the link starts on a clean line.
             m_port->readAll();
             targetFound();
         } else {
@@ -293,6 +328,11 @@ void LinkController::targetFound()
     m_state = State::Idle;
     m_connected = 1;
     emit sig_ConnectionChanged(1);
+    // The probe's answer is the target's first identification: shown now, not after a keep-alive.
+    if (m_connected == 1 && m_probeIdentity.ready) {
+        m_probeIdentity.ready = false;
+        emit sig_DataReceived(m_probeIdentity.id, m_probeIdentity.body.data());
+    }
 }
 
 void LinkController::loseConnection()
@@ -313,7 +353,10 @@ void LinkController::dropPort()
     if (!m_port)
         return;
     m_port->disconnect(this);
+    QElapsedTimer closing;
+    closing.start();
     m_port->close();
+    noteSlowStep(closing, "closing", m_portPath);
     // Deleted later: this may run while the port is still inside one of its own notifications.
     m_port->deleteLater();
     m_port = nullptr;

@@ -4,6 +4,7 @@
 #include "link/port_discovery.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
 #include <QMutex>
 #include <QObject>
 #include <QSerialPort>
@@ -36,7 +37,7 @@ public:
     static constexpr int kProbeMinReplyBytes = 12;
     // Pause before a new search when no candidate could even be opened.
     static constexpr qint64 kSearchRetryMs = 100;
-    // How long the system's port list is reused: walking it costs more than a tick should.
+    // How long the system's port list is reused before it is walked again.
     static constexpr qint64 kPortListRefreshMs = 1000;
     static constexpr qint32 kBaudRate = 115200;
 
@@ -59,6 +60,10 @@ public:
 
     // Seam for tests: every link timer and probe window reads this clock.
     void setClock(Clock nowMs);
+    // Seam for tests: how the system's serial ports are listed (default systemSerialPorts()); it
+    // runs on a worker thread.
+    using PortLister = std::function<QList<SystemSerialPort>()>;
+    void setPortLister(PortLister lister) { m_portLister = std::move(lister); }
 
 public slots:
     // One step of the current state; the tick timer is stopped meanwhile, so steps never overlap.
@@ -123,6 +128,11 @@ private:
     QList<SystemSerialPort> m_systemPorts;
     qint64 m_systemPortsListed = 0;
     bool m_systemPortsValid = false;
+    // Walking the system's ports (udev, sysfs) can take tens of milliseconds: done on a worker
+    // thread, while the search goes on with the previous list.
+    QFutureWatcher<QList<SystemSerialPort>> m_portListing;
+    bool m_listingPorts = false;
+    PortLister m_portLister = systemSerialPorts;
 
     std::array<quint8, kRingBytes> m_ring{};
     int m_ringRead = 0;
@@ -144,4 +154,6 @@ private:
     qint64 m_idleStarted = 0;
 
     FrameDecoder m_decoder{FrameDecoder::Accept::Responses};
+    // The identification that answered the probe, delivered once the connection is announced.
+    FrameDelivery m_probeIdentity;
 };

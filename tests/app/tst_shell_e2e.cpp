@@ -77,6 +77,7 @@ private slots:
     void writeChangesTheSimulatorsRam();
     void reconnectDialog_data();
     void reconnectDialog();
+    void identityAndQuestionComeWithTheConnection();
     void externalMemorySurvivesRestart();
     void closingEndsForcingOnTarget();
     void activeForcingIsShownAfterConnect();
@@ -138,6 +139,8 @@ void TestShellEndToEnd::settle()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_GET_LIVE_DATA))), 2, kConnectTimeoutMs);
+    // The first live data shows no forcing on the target, and the tool says so: that echo ends the settling.
+    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_FORCE_MEASUREMENT_SET)), kConnectTimeoutMs);
     QVERIFY(!m_window->masterCodeOnly());
     m_window->reconnectDialog()->reject();
     m_requestMark = m_sim ? m_sim->requests.size() : 0;
@@ -218,7 +221,7 @@ void TestShellEndToEnd::buttonSequences()
                                             [lastId](const Expected &e) { return e.id == lastId; }));
     QTRY_COMPARE_WITH_TIMEOUT(responsesSinceMark(responseId(lastId)), lastCount, kSequenceTimeoutMs);
     const QVector<SimBridge::Request> sent = requestsSinceMark();
-    QCOMPARE(sent.size(), requests.size());
+    QVERIFY2(sent.size() == requests.size(), qPrintable(describe(sent)));
     for (int i = 0; i < requests.size(); ++i) {
         QVERIFY2(sent[i].id == requests[i].id, qPrintable(QStringLiteral("request %1 of %2").arg(i).arg(describe(sent))));
         if (requests[i].index >= 0 && (sent[i].id == MSG_CALIB_TABLE_GET || sent[i].id == MSG_FLUID_TABLE_GET))
@@ -335,6 +338,8 @@ void TestShellEndToEnd::reconnectDialog()
     // Let the new target's own requests finish, so only the dialog's effect is counted.
     QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_GET_LIVE_DATA))), 2, kConnectTimeoutMs);
+    // The first live data shows no forcing on the target, and the tool says so: that echo ends the settling.
+    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_FORCE_MEASUREMENT_SET)), kConnectTimeoutMs);
     m_requestMark = m_sim->requests.size();
     m_responseMark = m_responses.size();
 
@@ -345,6 +350,29 @@ void TestShellEndToEnd::reconnectDialog()
     QTRY_COMPARE_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_CALIB_CONFIG_GET)), reads, kSequenceTimeoutMs);
     QCOMPARE(requestsSinceMark().size(), reads * 12);
     QCOMPARE(readLamps(m_central), reads ? QStringLiteral("1,0,0") : QStringLiteral("0,0,0"));
+}
+
+void TestShellEndToEnd::identityAndQuestionComeWithTheConnection()
+{
+    startWindow({m_sim->portPath()});
+    QString message;
+    bool asked = false;
+    int identifications = -1;
+    // Looked at once the connection's own notifications are through, as the user first sees it.
+    connect(m_window->link(), &MorvikComm::sig_ConnectionChanged, this, [&](int connected) {
+        if (connected != 1)
+            return;
+        QMetaObject::invokeMethod(this, [&] {
+            message = m_window->statusBar()->currentMessage();
+            asked = m_window->reconnectDialog()->isVisible();
+            identifications = m_sim->countOf(MSG_GET_ID);
+        }, Qt::QueuedConnection);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(identifications >= 0, kConnectTimeoutMs);
+    // The probe was the only identification asked for: no keep-alive had to bring the identity.
+    QCOMPARE(identifications, 1);
+    QCOMPARE(message, QStringLiteral("4711 ( @ %1 ) FW: PELMAR-SIM 1.0.0 HW: 3").arg(m_sim->portPath()));
+    QVERIFY(asked);
 }
 
 void TestShellEndToEnd::externalMemorySurvivesRestart()

@@ -139,6 +139,8 @@ void TestShellFaults::settle()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_GET_LIVE_DATA))), 2, kConnectTimeoutMs);
+    // The first live data shows no forcing on the target, and the tool says so: that echo ends the settling.
+    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_FORCE_MEASUREMENT_SET)), kConnectTimeoutMs);
     m_window->reconnectDialog()->reject();
 }
 

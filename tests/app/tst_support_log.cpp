@@ -149,14 +149,18 @@ void TestSupportLog::folderFollowsXdgStateHome()
 void TestSupportLog::toolWritesTheLog_data()
 {
     QTest::addColumn<bool>("trace");
-    QTest::newRow("plain") << false;
-    QTest::newRow("--trace") << true;
+    QTest::addColumn<bool>("watchdog");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("--trace") << true << false;
+    QTest::newRow("--watchdog") << false << true;
 }
 
-// The real tool against the simulator: the connection shows in the log, the frames only with --trace.
+// The real tool against the simulator: the connection, the window and the identity show in the log,
+// the frames only with --trace, the longest stall of the window's thread only with --watchdog.
 void TestSupportLog::toolWritesTheLog()
 {
     QFETCH(bool, trace);
+    QFETCH(bool, watchdog);
     QTemporaryDir state;
     QTemporaryDir tmp;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -170,6 +174,8 @@ void TestSupportLog::toolWritesTheLog()
     QStringList arguments{"--simulate"};
     if (trace)
         arguments << "--trace";
+    if (watchdog)
+        arguments << "--watchdog";
     tool.start(QCoreApplication::applicationDirPath() + "/pelmar", arguments);
     QVERIFY(tool.waitForStarted(10000));
 
@@ -178,7 +184,7 @@ void TestSupportLog::toolWritesTheLog()
     waited.start();
     QByteArray text;
     // With a trace, the keep-alive's identification answer follows the target's discovery.
-    const auto done = [&] { return text.contains("target found on") && (!trace || text.contains("RX 2a 83")); };
+    const auto done = [&] { return text.contains("identity shown") && (!trace || text.contains("RX 2a 83")); };
     while (waited.elapsed() < 30000 && !done()) {
         QTest::qWait(100);
         text = readFile(log);
@@ -188,7 +194,12 @@ void TestSupportLog::toolWritesTheLog()
         tool.kill();
         tool.waitForFinished(5000);
     }
+    // The summary is written as the tool ends.
+    text = readFile(log);
     QVERIFY2(text.contains(" I pelmar.link: target found on"), text.left(2000).constData());
+    QVERIFY(text.contains(" I pelmar.app: window shown"));
+    QVERIFY(text.contains(" I pelmar.app: identity shown: 4711 ( @ /dev/pts/"));
+    QCOMPARE(text.contains(" I pelmar.watchdog: longest stall: "), watchdog);
     QCOMPARE(text.contains(" D pelmar.link.frames: TX 2a 03 00 00 00 a2 fb 47 ca 23"), trace);
     QCOMPARE(text.contains(" D pelmar.link.frames: RX 2a 83"), trace);
 }

@@ -8,6 +8,7 @@
 
 #include <QProcess>
 #include <QSerialPort>
+#include <QThread>
 #include <QtTest>
 
 #include <limits>
@@ -71,6 +72,7 @@ private slots:
 
     void connectsWithinASecond();
     void keepAliveWhileIdle();
+    void probeAnswerIsTheFirstIdentification();
     void responsesArriveIntact_data();
     void responsesArriveIntact();
     void resendsAfterBadAnswer_data();
@@ -93,6 +95,7 @@ private slots:
     void refusesUnassignedIds();
     void refusesWhenQueueFull();
     void probingSilentPortDoesNotStallEventLoop();
+    void slowPortListDoesNotStallEventLoop();
     void portInUseIsReportedOnce();
     void morvikCommRelaysTheLink();
     void againstSimulator_data();
@@ -167,6 +170,33 @@ void TestMorvikComm::keepAliveWhileIdle()
     }
     QCOMPARE(m_rec->connection, QVector<int>{1});
     QVERIFY(m_rec->countOf(responseId(MSG_GET_ID)) >= 4);
+}
+
+void TestMorvikComm::probeAnswerIsTheFirstIdentification()
+{
+    startLink();
+    // What the link has delivered, and how many identifications the target had seen, at the connection.
+    int deliveredAtConnection = -1;
+    int identificationsAtConnection = -1;
+    connect(m_link.get(), &LinkController::sig_ConnectionChanged, this, [&](int state) {
+        if (state != 1)
+            return;
+        // Queued: runs once every receiver of the connection has had it, as the window's status bar would.
+        QMetaObject::invokeMethod(this, [&] {
+            deliveredAtConnection = m_rec->delivered.size();
+            identificationsAtConnection = m_target->countOf(MSG_GET_ID);
+        }, Qt::QueuedConnection);
+    });
+    QVERIFY(waitConnected());
+    QTRY_VERIFY(deliveredAtConnection >= 0);
+    // The probe's answer is there at once, body intact; no keep-alive was needed to get it.
+    QCOMPARE(identificationsAtConnection, 1);
+    QCOMPARE(deliveredAtConnection, 1);
+    QCOMPARE(m_rec->delivered.first().id, quint32(responseId(MSG_GET_ID)));
+    QCOMPARE(m_rec->delivered.first().body, FakeTarget::bodyFor(responseId(MSG_GET_ID)));
+    // It is delivered once: the next identification is the first keep-alive's.
+    QTest::qWait(200);
+    QCOMPARE(m_rec->countOf(responseId(MSG_GET_ID)), 1);
 }
 
 void TestMorvikComm::responsesArriveIntact_data()
@@ -555,6 +585,34 @@ void TestMorvikComm::probingSilentPortDoesNotStallEventLoop()
     }
     QCOMPARE(m_link->connected(), 0);
     QVERIFY2(bestWorstMs <= 60, qPrintable(QString("event loop stalled for %1 ms").arg(bestWorstMs)));
+}
+
+void TestMorvikComm::slowPortListDoesNotStallEventLoop()
+{
+    constexpr int kListingMs = 300;
+    m_target->silent = true;
+    // Shared: a listing may still run when this function has returned.
+    auto listings = std::make_shared<QAtomicInt>(0);
+    m_link = std::make_unique<LinkController>(nullptr, QStringList{m_target->portPath()});
+    // A machine whose udev walk is slow: every listing takes 300 ms wherever it runs.
+    m_link->setPortLister([listings] {
+        QThread::msleep(kListingMs);
+        listings->fetchAndAddRelaxed(1);
+        return QList<SystemSerialPort>{};
+    });
+    m_rec = std::make_unique<Recorder>(m_link.get());
+    QElapsedTimer between;
+    qint64 worstMs = 0;
+    QTimer beat;
+    connect(&beat, &QTimer::timeout, this, [&] { worstMs = qMax(worstMs, between.restart()); });
+    between.start();
+    beat.start(10);
+    // Long enough for a listing at the start and another after the 1 s refresh.
+    QTRY_VERIFY_WITH_TIMEOUT(listings->loadRelaxed() >= 2, 10000);
+    beat.stop();
+    // The named port was probed meanwhile, and no beat waited for a listing.
+    QVERIFY(m_target->countOf(MSG_GET_ID) >= 1);
+    QVERIFY2(worstMs < kListingMs - 50, qPrintable(QString("event loop stalled for %1 ms").arg(worstMs)));
 }
 
 void TestMorvikComm::portInUseIsReportedOnce()
