@@ -321,6 +321,11 @@ int CliCommands::flash()
                                               : m_options.file;
         return fail(ExitBadFile, QStringLiteral("%1: %2").arg(where, loaded.text));
     }
+    // A file whose data all lie outside the flash would "succeed" without a page sent.
+    if (image.count(char(0xFF)) == image.size())
+        return fail(ExitBadFile, QStringLiteral("%1: no firmware data inside the firmware window (%2 bytes outside it dropped)")
+                                     .arg(m_options.file)
+                                     .arg(loaded.droppedBytes));
     std::unique_ptr<ChecksumLibrary> library;
     if (!m_options.noBackup) {
         if (const int status = requireChecksumLibrary(library))

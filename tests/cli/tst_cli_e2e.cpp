@@ -659,6 +659,12 @@ void TestCliEndToEnd::flashErrors_data()
                               << false;
     QTest::newRow("missing") << QByteArray() << QString() << 4 << QStringLiteral("%1: ") + hexLoadText(HexCannotOpen)
                              << false;
+    QTest::newRow("data only outside the flash")
+        << QByteArray(":020000040900F1\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n") << QString()
+        << 4 << QStringLiteral("%1: no firmware data inside the firmware window (16 bytes outside it dropped)") << false;
+    QTest::newRow("end record only") << QByteArray(":00000001FF\r\n") << QString() << 4
+                                     << QStringLiteral("%1: no firmware data inside the firmware window (0 bytes outside it dropped)")
+                                     << false;
     QTest::newRow("activation refused") << onePage << "19:4" << 6
                                         << QStringLiteral("the target refused the new firmware (activation failed); "
                                                           "it still runs its old firmware")
