@@ -465,22 +465,6 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live)
 
 // ---- endurance: READ and Write EXT with lost and garbled answers ---------------------------
 
-// Which records of the tool's set differ from a memory of the converter; empty when all are equal.
-QStringList differences(const SimConfiguration &memory, const TargetSet &held)
-{
-    QStringList differ;
-    if (std::memcmp(&memory.calibConfig, &held.calibConfig, sizeof held.calibConfig) != 0)
-        differ += QStringLiteral("calibration configuration");
-    if (std::memcmp(&memory.hwConfig, &held.hwConfig, sizeof held.hwConfig) != 0)
-        differ += QStringLiteral("hardware configuration");
-    for (int slot = 0; slot < kTableSlotCount; ++slot) {
-        if (std::memcmp(&memory.calibTables[slot], &held.calibTables[slot], sizeof held.calibTables[slot]) != 0)
-            differ += QStringLiteral("calibration table %1").arg(slot);
-        if (std::memcmp(&memory.fluidTables[slot], &held.fluidTables[slot], sizeof held.fluidTables[slot]) != 0)
-            differ += QStringLiteral("fluid table %1").arg(slot);
-    }
-    return differ;
-}
 
 void measureEndurance(const Options &options, QVector<Row> &rows)
 {
@@ -507,7 +491,7 @@ void measureEndurance(const Options &options, QVector<Row> &rows)
         ram.fluidTables[run % 2].densityPoints[0].value = 0.8f + 0.01f * float(run);
         session.lastStoreResult = 0xFFFFFFFF;
         const Session::Sequence read = session.run(QStringLiteral("READ"), MSG_CALIB_CONFIG_GET);
-        const QStringList readDiffers = differences(ram, session.window().targetSet());
+        const QStringList readDiffers = differingRecords(ram, session.window().targetSet());
         readEqual += readDiffers.isEmpty() ? 1 : 0;
         const Session::Sequence write = session.run(QStringLiteral("Write EXT"), MSG_CALIB_FLUID_DATA_TO_EEPROM);
         if (read.elapsedMs >= 0 && write.elapsedMs >= 0) {
@@ -516,7 +500,7 @@ void measureEndurance(const Options &options, QVector<Row> &rows)
             writeMs.append(double(write.elapsedMs));
         }
         storesOk += session.lastStoreResult == 0 ? 1 : 0;
-        const QStringList stored = differences(bridge.target().eeprom(), session.window().targetSet());
+        const QStringList stored = differingRecords(bridge.target().eeprom(), session.window().targetSet());
         equal += stored.isEmpty() ? 1 : 0;
         std::fprintf(stderr, "endurance run %d: read %lld ms (%s), write %lld ms, store result %u, EEPROM %s\n", run,
                      qint64(read.elapsedMs),

@@ -114,3 +114,19 @@ SimConfiguration freshSimConfiguration()
               {{15, 0.852f}, {50, 0.828f}});
     return c;
 }
+
+QStringList differingRecords(const SimConfiguration &memory, const TargetSet &held)
+{
+    QStringList differ;
+    if (std::memcmp(&memory.calibConfig, &held.calibConfig, sizeof held.calibConfig) != 0)
+        differ += QStringLiteral("calibration configuration");
+    if (std::memcmp(&memory.hwConfig, &held.hwConfig, sizeof held.hwConfig) != 0)
+        differ += QStringLiteral("hardware configuration");
+    for (int slot = 0; slot < kTableSlotCount; ++slot) {
+        if (std::memcmp(&memory.calibTables[slot], &held.calibTables[slot], sizeof held.calibTables[slot]) != 0)
+            differ += QStringLiteral("calibration table %1").arg(slot);
+        if (std::memcmp(&memory.fluidTables[slot], &held.fluidTables[slot], sizeof held.fluidTables[slot]) != 0)
+            differ += QStringLiteral("fluid table %1").arg(slot);
+    }
+    return differ;
+}

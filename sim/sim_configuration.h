@@ -1,6 +1,9 @@
 #pragma once
 
 #include "link/device_records.h"
+#include "link/target_set.h"
+
+#include <QStringList>
 
 // One whole configuration as the converter keeps it in each of its memories (RAM, internal flash,
 // external EEPROM). Copied whole between memories, so it stays a plain record.
@@ -17,3 +20,6 @@ static_assert(sizeof(SimConfiguration) == 108 + 136 + 5 * 944 + 5 * 624, "no pad
 // A plausible configured converter, as it leaves the factory: every function enabled, UVC, two
 // calibration curves and two fluids, default DAC adjustment, crystal factors 1.0.
 SimConfiguration freshSimConfiguration();
+
+// The records of `held` that differ from the memory, by name; empty when the two are byte-identical.
+QStringList differingRecords(const SimConfiguration &memory, const TargetSet &held);

@@ -22,22 +22,6 @@ constexpr int kSequenceTimeoutMs = 60000;
 constexpr int kRuns = 3;
 constexpr double kFaultFraction = 0.1;
 
-// Which records of the tool's set differ from the memory, by name; empty when all are equal.
-QStringList differences(const SimConfiguration &memory, const TargetSet &held)
-{
-    QStringList differ;
-    if (std::memcmp(&memory.calibConfig, &held.calibConfig, sizeof held.calibConfig) != 0)
-        differ += QStringLiteral("calibration configuration");
-    if (std::memcmp(&memory.hwConfig, &held.hwConfig, sizeof held.hwConfig) != 0)
-        differ += QStringLiteral("hardware configuration");
-    for (int slot = 0; slot < kTableSlotCount; ++slot) {
-        if (std::memcmp(&memory.calibTables[slot], &held.calibTables[slot], sizeof held.calibTables[slot]) != 0)
-            differ += QStringLiteral("calibration table %1").arg(slot);
-        if (std::memcmp(&memory.fluidTables[slot], &held.fluidTables[slot], sizeof held.fluidTables[slot]) != 0)
-            differ += QStringLiteral("fluid table %1").arg(slot);
-    }
-    return differ;
-}
 
 } // namespace
 
@@ -88,16 +72,16 @@ void TestEnduranceE2e::readAndWriteExtUnderLostAndGarbledAnswers()
         findButton(central, QStringLiteral("READ"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(answers.count(responseId(MSG_CALIB_CONFIG_GET)) > readsBefore && central->isEnabled(),
                                  kSequenceTimeoutMs);
-        QVERIFY2(differences(ram, window.targetSet()).isEmpty(),
-                 qPrintable(QStringLiteral("run %1, read: %2").arg(run).arg(differences(ram, window.targetSet()).join(", "))));
+        QVERIFY2(differingRecords(ram, window.targetSet()).isEmpty(),
+                 qPrintable(QStringLiteral("run %1, read: %2").arg(run).arg(differingRecords(ram, window.targetSet()).join(", "))));
 
         const int storesBefore = int(answers.count(responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM)));
         findButton(central, QStringLiteral("Write EXT"))->click();
         QTRY_VERIFY_WITH_TIMEOUT(answers.count(responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM)) > storesBefore
                                      && central->isEnabled(),
                                  kSequenceTimeoutMs);
-        QVERIFY2(differences(sim.target().eeprom(), window.targetSet()).isEmpty(),
-                 qPrintable(QStringLiteral("run %1, EEPROM: %2").arg(run).arg(differences(sim.target().eeprom(), window.targetSet()).join(", "))));
+        QVERIFY2(differingRecords(sim.target().eeprom(), window.targetSet()).isEmpty(),
+                 qPrintable(QStringLiteral("run %1, EEPROM: %2").arg(run).arg(differingRecords(sim.target().eeprom(), window.targetSet()).join(", "))));
     }
     QCOMPARE(losses, 0);
     QVERIFY(boxes.boxes.isEmpty());
