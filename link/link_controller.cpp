@@ -65,6 +65,7 @@ LinkController::LinkController(QObject *parent, const QStringList &extraPorts)
     : QObject(parent), m_extraPorts(extraPorts)
 {
     m_monotonic.start();
+    m_portListingPool.setMaxThreadCount(1);
     m_tickTimer.setInterval(kTickMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &LinkController::tick);
     connect(&m_portListing, &QFutureWatcherBase::finished, this, [this] {
@@ -81,6 +82,7 @@ LinkController::~LinkController()
     m_tickTimer.stop();
     // The walk holds nothing of ours; it is only waited for so no thread outlives the link.
     m_portListing.waitForFinished();
+    m_portListingPool.waitForDone();
     delete m_port;
 }
 
@@ -195,7 +197,7 @@ void LinkController::stepSearching()
             return;
         if (!m_listingPorts && (!m_systemPortsValid || since(m_systemPortsListed) >= kPortListRefreshMs)) {
             m_listingPorts = true;
-            m_portListing.setFuture(QtConcurrent::run([lister = m_portLister] {
+            m_portListing.setFuture(QtConcurrent::run(&m_portListingPool, [lister = m_portLister] {
                 QElapsedTimer listing;
                 listing.start();
                 QList<SystemSerialPort> ports = lister();

@@ -10,6 +10,7 @@
 #include <QSerialPort>
 #include <QHash>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <array>
@@ -130,6 +131,8 @@ private:
     bool m_systemPortsValid = false;
     // Walking the system's ports (udev, sysfs) can take tens of milliseconds: done on a worker
     // thread, while the search goes on with the previous list.
+    // A pool of the link's own, so the listing thread is joined and freed with the link.
+    QThreadPool m_portListingPool;
     QFutureWatcher<QList<SystemSerialPort>> m_portListing;
     bool m_listingPorts = false;
     PortLister m_portLister = systemSerialPorts;
