@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <unistd.h>
@@ -44,10 +46,10 @@ constexpr Message kChecksumNotValid{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
 constexpr Message kFileInvalid{QT_TRANSLATE_NOOP("ProjectFile", "Failed"),
                                QT_TRANSLATE_NOOP("ProjectFile", "File is invalid")};
 
-ProjectFileResult failure(const Message &message)
+ProjectFileResult failure(const Message &message, const QString &reason = {})
 {
     return {false, QCoreApplication::translate("ProjectFile", message.title),
-            QCoreApplication::translate("ProjectFile", message.text)};
+            QCoreApplication::translate("ProjectFile", message.text), reason};
 }
 
 // A new file beside `target` that nobody else uses; the caller removes or renames it.
@@ -97,27 +99,28 @@ ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fil
     const QFileInfo target(fileName);
     // A file the user may not write stays as it is, although its folder would let us replace it.
     if (fileName.isEmpty() || target.isDir() || (target.exists() && !target.isWritable()))
-        return failure(kSaveCannotOpen);
+        return failure(kSaveCannotOpen, QString::fromLocal8Bit(std::strerror(
+                                            fileName.isEmpty() ? ENOENT : target.isDir() ? EISDIR : EACCES)));
     QFile temporary;
     if (!createTemporaryBeside(target, temporary))
-        return failure(kSaveCannotOpen);
+        return failure(kSaveCannotOpen, temporary.errorString());
     const QString temporaryPath = temporary.fileName();
     const auto discard = [&temporaryPath](ProjectFileResult result) {
         QFile::remove(temporaryPath);
         return result;
     };
     if (!writeDurably(temporary, writeProjectText(targetSet)))
-        return discard(failure(kSaveCannotWrite));
+        return discard(failure(kSaveCannotWrite, temporary.errorString()));
     if (!checksum.loaded)
         return discard(failure(kLibraryMissing));
-    if (checksum.LIN_InsertChecksumIntoFile(temporaryPath) != 0)
-        return discard(failure(kStampFailed));
+    if (const int code = checksum.LIN_InsertChecksumIntoFile(temporaryPath))
+        return discard(failure(kStampFailed, checksum.errorText(code)));
     if (target.exists())
         QFile::setPermissions(temporaryPath, QFile::permissions(fileName));
     // rename() replaces the old file in one step: a reader sees the old project or the new one.
     if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(fileName).constData()) != 0)
-        return discard(failure(kSaveCannotWrite));
-    return {true, {}, {}};
+        return discard(failure(kSaveCannotWrite, QString::fromLocal8Bit(std::strerror(errno))));
+    return {true, {}, {}, {}};
 }
 
 ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName, ChecksumLibrary &checksum)
@@ -126,16 +129,16 @@ ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName,
         return failure(kNotAProjectName);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return failure(kLoadCannotOpen);
+        return failure(kLoadCannotOpen, file.errorString());
     if (!checksum.loaded)
         return failure(kLibraryMissing);
-    if (checksum.LIN_CheckChecksum(fileName) != 0)
-        return failure(kChecksumNotValid);
+    if (const int code = checksum.LIN_CheckChecksum(fileName))
+        return failure(kChecksumNotValid, checksum.errorText(code));
     if (file.size() > kProjectSizeLimitBytes)
         return failure(kFileInvalid);
     const QByteArray text = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return failure(kLoadCannotOpen);
+        return failure(kLoadCannotOpen, file.errorString());
     file.close();
 
     const ProjectParse parsed = parseProjectText(text);
@@ -148,5 +151,5 @@ ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName,
         break;
     }
     applyProjectPart(parsed.image, targetSet);
-    return {true, {}, {}};
+    return {true, {}, {}, {}};
 }

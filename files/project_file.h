@@ -12,6 +12,9 @@ struct ProjectFileResult {
     bool ok = false;
     QString title;
     QString text;
+    // Why, in the system's or the checksum library's words ("No such file or directory", "not a
+    // project file"); the boxes keep their fixed texts, a log or the command line adds this.
+    QString reason;
 };
 
 // Writes the project part of targetSet to fileName through a temporary file in the same folder,
