@@ -43,7 +43,14 @@ bool SupportLog::install(const QString &directory, qint64 limitBytes)
 {
     if (g_log || !QDir().mkpath(directory))
         return false;
-    auto *log = new SupportLog(QDir(directory).filePath(QString::fromLatin1(kFileName)), limitBytes);
+    return installFile(QDir(directory).filePath(QString::fromLatin1(kFileName)), limitBytes);
+}
+
+bool SupportLog::installFile(const QString &path, qint64 limitBytes)
+{
+    if (g_log)
+        return false;
+    auto *log = new SupportLog(path, limitBytes);
     if (!log->open()) {
         delete log;
         return false;

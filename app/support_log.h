@@ -16,6 +16,8 @@ public:
     // Installs the message handler; lines still reach the handler that was there before.
     // False (and nothing installed) when the folder or file cannot be made.
     static bool install(const QString &directory, qint64 limitBytes = kDefaultLimitBytes);
+    // The same with the log in file `path` (its folder must exist), for a program with a log of its own.
+    static bool installFile(const QString &path, qint64 limitBytes = kDefaultLimitBytes);
     // Restores the previous handler and closes the file.
     static void uninstall();
     // The path of the log file while installed, else empty.
