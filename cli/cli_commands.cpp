@@ -2,7 +2,10 @@
 
 #include "app/simulator_process.h"
 #include "app/termination_signals.h"
+#include "cli/cli_log.h"
 #include "cli/live_csv.h"
+#include "cli/port_survey.h"
+#include "cli/record_json.h"
 #include "cli/target_session.h"
 #include "files/checksum_library.h"
 #include "files/project_file.h"
@@ -18,9 +21,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -28,6 +36,8 @@ constexpr qint64 kMsPerSecond = 1000;
 constexpr int kWaitSliceMs = 20;
 constexpr int kUpdaterTickMs = 1;
 constexpr int kMaxBackupNameAttempts = 100;
+// Results kept for the support log's outcome line; live gives one a poll.
+constexpr int kLoggedResults = 8;
 
 QString memoryName(int memory)
 {
@@ -38,11 +48,22 @@ QString memoryName(int memory)
     }
 }
 
+// The window's words for the fault, then why in the system's or the checksum library's words.
 QString projectFailureText(const QString &fileName, const ProjectFileResult &result)
 {
     if (result.text.isEmpty())
         return QStringLiteral("%1: the file holds no project").arg(fileName);
-    return QStringLiteral("%1: %2").arg(fileName, result.text);
+    if (result.reason.isEmpty())
+        return QStringLiteral("%1: %2").arg(fileName, result.text);
+    return QStringLiteral("%1: %2: %3").arg(fileName, result.text, result.reason);
+}
+
+QJsonObject deviceJson(const qv__pc_link__get_id_data_t &id, const QString &port)
+{
+    return {{QStringLiteral("id"), qint64(id.deviceId)},
+            {QStringLiteral("port"), port},
+            {QStringLiteral("firmware"), QString::fromLocal8Bit(textField(id.firmwareVersion))},
+            {QStringLiteral("hardware"), qint64(id.hardwareVersion)}};
 }
 
 // The record holding the first difference of two project parts, for the message of a failed
@@ -73,6 +94,7 @@ QString firstDifferingRecord(const QByteArray &a, const QByteArray &b)
 CliCommands::CliCommands(const CliOptions &options)
     : m_options(options)
 {
+    m_progress.setQuiet(options.quiet);
 }
 
 CliCommands::~CliCommands() = default;
@@ -80,6 +102,7 @@ CliCommands::~CliCommands() = default;
 int CliCommands::fail(int code, const QString &text)
 {
     m_progress.message(QStringLiteral("pelmar-cli: ") + text);
+    m_failure = text;
     return code;
 }
 
@@ -88,9 +111,28 @@ void CliCommands::printResult(const QString &line)
     m_progress.finish();
     std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);
+    if (++m_resultCount <= kLoggedResults)
+        m_results.append(line);
+}
+
+void CliCommands::printJson(const QJsonObject &object, bool oneLine)
+{
+    const QByteArray text = QJsonDocument(object).toJson(oneLine ? QJsonDocument::Compact : QJsonDocument::Indented);
+    printResult(QString::fromUtf8(text.trimmed()));
 }
 
 int CliCommands::run()
+{
+    const int status = runCommand();
+    QString text = status == ExitSuccess ? m_results.join(QStringLiteral("; ")) : m_failure;
+    if (status == ExitSuccess && m_resultCount > kLoggedResults)
+        text += QStringLiteral(" ... (%1 results)").arg(m_resultCount);
+    // One line of JSON can be long: the log keeps its start.
+    CliLog::outcome(m_options.command, status, text.left(2000));
+    return status;
+}
+
+int CliCommands::runCommand()
 {
     const QString &command = m_options.command;
     if (command == QLatin1String("detect"))
@@ -105,6 +147,8 @@ int CliCommands::run()
         return live();
     if (command == QLatin1String("backup"))
         return backup();
+    if (command == QLatin1String("ports"))
+        return ports();
     return fail(ExitUsage, QStringLiteral("unknown command \"%1\"").arg(command));
 }
 
@@ -113,6 +157,19 @@ int CliCommands::connectTarget()
     const qint64 timeoutMs = qint64(m_options.timeoutS * kMsPerSecond);
     QElapsedTimer elapsed;
     elapsed.start();
+    // Ports that can never answer are not worth the wait: say so at once, each with its reason.
+    if (!m_options.simulate) {
+        const QVector<SurveyedPort> ports = PortSurvey::survey(
+            m_options.ports, qEnvironmentVariable(kPortsEnvironmentVariable), systemSerialPorts(), false);
+        if (PortSurvey::nothingToProbe(ports)) {
+            QString text = QStringLiteral("no target found: no port to probe");
+            for (const SurveyedPort &port : ports) {
+                if (port.probed)
+                    text += QStringLiteral("\n  ") + port.reason;
+            }
+            return fail(ExitNoTarget, text);
+        }
+    }
     m_session = std::make_unique<TargetSession>(m_options.ports);
     if (m_options.simulate) {
         m_simulator = std::make_unique<SimulatorProcess>();
@@ -132,14 +189,14 @@ int CliCommands::connectTarget()
         if (!m_simulatorError.isEmpty())
             return fail(ExitNoTarget, m_simulatorError);
     }
-    m_progress.message(QStringLiteral("looking for a target ..."));
+    m_progress.note(QStringLiteral("looking for a target ..."));
     if (!m_session->connectTarget(qMax<qint64>(0, timeoutMs - elapsed.elapsed()))) {
         QString text = QStringLiteral("no target found within %1 s").arg(m_options.timeoutS);
         for (const QString &line : m_session->portMessages())
             text += QStringLiteral("\n  ") + line;
         return fail(ExitNoTarget, text);
     }
-    m_progress.message(QStringLiteral("target %1 on %2").arg(m_session->identity().deviceId).arg(m_session->portName()));
+    m_progress.note(QStringLiteral("target %1 on %2").arg(m_session->identity().deviceId).arg(m_session->portName()));
     return ExitSuccess;
 }
 
@@ -178,6 +235,10 @@ int CliCommands::detect()
     if (const int status = connectTarget())
         return status;
     const qv__pc_link__get_id_data_t &id = m_session->identity();
+    if (m_options.json) {
+        printJson(deviceJson(id, m_session->portName()));
+        return ExitSuccess;
+    }
     printResult(QStringLiteral("id: %1").arg(id.deviceId));
     printResult(QStringLiteral("port: %1").arg(m_session->portName()));
     printResult(QStringLiteral("firmware: %1").arg(QString::fromLocal8Bit(textField(id.firmwareVersion))));
@@ -187,23 +248,60 @@ int CliCommands::detect()
 
 int CliCommands::read()
 {
+    const bool toFile = !m_options.file.isEmpty() && m_options.file != QLatin1String("-");
+    const bool toStandardOutput = m_options.file == QLatin1String("-");
     std::unique_ptr<ChecksumLibrary> library;
-    if (const int status = requireChecksumLibrary(library))
-        return status;
+    if (toFile || toStandardOutput) {
+        if (const int status = requireChecksumLibrary(library))
+            return status;
+    }
     // Found out before the read, not after it.
     const QFileInfo output(m_options.file);
-    if (!output.absoluteDir().exists())
+    if (toFile && !output.absoluteDir().exists())
         return fail(ExitBadFile, QStringLiteral("%1: no such folder").arg(output.absolutePath()));
-    if (output.isDir())
+    if (toFile && output.isDir())
         return fail(ExitBadFile, QStringLiteral("%1: is a folder").arg(m_options.file));
+    // The library stamps a file, not a stream: the project is written here first.
+    QTemporaryDir scratch;
+    if (toStandardOutput && !scratch.isValid())
+        return fail(ExitBadFile, QStringLiteral("cannot make a temporary folder: %1").arg(scratch.errorString()));
     if (const int status = connectTarget())
         return status;
     TargetSet targetSet;
     if (const int status = readConfiguration(m_options.memory, targetSet,
                                              QStringLiteral("read %1").arg(memoryName(m_options.memory))))
         return status;
-    if (const int status = saveProject(targetSet, m_options.file, *library))
-        return status;
+    if (toStandardOutput) {
+        const QString path = scratch.filePath(QStringLiteral("project.lin"));
+        if (const int status = saveProject(targetSet, path, *library))
+            return status;
+        QFile stamped(path);
+        if (!stamped.open(QIODevice::ReadOnly))
+            return fail(ExitBadFile, QStringLiteral("%1: cannot open File: %2").arg(path, stamped.errorString()));
+        const QByteArray bytes = stamped.readAll();
+        m_progress.finish();
+        if (std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout) != std::size_t(bytes.size())
+            || std::fflush(stdout) != 0)
+            return fail(ExitBadFile, QStringLiteral("standard output: cannot write: %1")
+                                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        m_results.append(QStringLiteral("project written to standard output"));
+        return ExitSuccess;
+    }
+    if (toFile) {
+        if (const int status = saveProject(targetSet, m_options.file, *library))
+            return status;
+    }
+    if (m_options.json) {
+        QJsonObject result{{QStringLiteral("device"), deviceJson(m_session->identity(), m_session->portName())},
+                           {QStringLiteral("memory"), memoryName(m_options.memory)}};
+        if (toFile)
+            result.insert(QStringLiteral("file"), QFileInfo(m_options.file).absoluteFilePath());
+        const QJsonObject records = RecordJson::configuration(targetSet);
+        for (auto it = records.begin(); it != records.end(); ++it)
+            result.insert(it.key(), it.value());
+        printJson(result);
+        return ExitSuccess;
+    }
     printResult(QFileInfo(m_options.file).absoluteFilePath());
     return ExitSuccess;
 }
@@ -261,7 +359,14 @@ int CliCommands::live()
     QObject::connect(&termination, &TerminationSignals::terminationRequested, m_session.get(),
                      [&interrupted](int) { interrupted = true; });
 
-    printResult(QString::fromLatin1(liveCsvHeader()));
+    // The analog outputs' unit (V or mA) is the converter's build, named in its master code.
+    QByteArray hardware;
+    const TargetSession::Outcome asked = m_session->ask(MSG_HW_CONFIG_GET, {}, hardware);
+    if (!asked.ok)
+        return fail(ExitTransferFailed, QStringLiteral("live data not completed: ") + asked.error);
+    const bool currentOutputs = hasCurrentOutputs(recordFromBytes<qv__pc_link__hardware_config_t>(hardware));
+    if (!m_options.json)
+        printResult(QString::fromLatin1(liveCsvHeader(currentOutputs)));
     QElapsedTimer clock;
     clock.start();
     for (int poll = 0; !interrupted && (m_options.count == 0 || poll < m_options.count); ++poll) {
@@ -278,7 +383,12 @@ int CliCommands::live()
         const TargetSession::Outcome outcome = m_session->ask(MSG_GET_LIVE_DATA, {}, answer);
         if (!outcome.ok)
             return fail(ExitTransferFailed, QStringLiteral("live data not completed: ") + outcome.error);
-        printResult(QString::fromLatin1(liveCsvLine(recordFromBytes<qv__pc_link__live_data_t>(answer))));
+        const QDateTime time = QDateTime::currentDateTimeUtc();
+        const auto live = recordFromBytes<qv__pc_link__live_data_t>(answer);
+        if (m_options.json)
+            printJson(liveJson(time, live, currentOutputs), true);
+        else
+            printResult(QString::fromLatin1(liveCsvLine(time, live)));
     }
     return ExitSuccess;
 }
@@ -319,7 +429,13 @@ int CliCommands::flash()
     if (loaded.code != HexOk) {
         const QString where = loaded.line > 0 ? QStringLiteral("%1: line %2").arg(m_options.file).arg(loaded.line)
                                               : m_options.file;
-        return fail(ExitBadFile, QStringLiteral("%1: %2").arg(where, loaded.text));
+        QString reason;
+        if (loaded.code == HexCannotOpen) {
+            QFile file(m_options.file);
+            if (!file.open(QIODevice::ReadOnly))
+                reason = QStringLiteral(": ") + file.errorString();
+        }
+        return fail(ExitBadFile, QStringLiteral("%1: %2%3").arg(where, loaded.text, reason));
     }
     // A file whose data all lie outside the flash would "succeed" without a page sent.
     if (image.count(char(0xFF)) == image.size())
@@ -403,7 +519,7 @@ int CliCommands::flash()
     }
 
     // The target restarts after the activation's answer; the first identification answered is the new firmware's.
-    m_progress.message(QStringLiteral("activated; waiting for the target to restart ..."));
+    m_progress.note(QStringLiteral("activated; waiting for the target to restart ..."));
     QByteArray answer;
     const TargetSession::Outcome back = m_session->ask(MSG_GET_ID, {}, answer, FWUpdater::kRestartWaitMs);
     updater.stop();
@@ -412,5 +528,32 @@ int CliCommands::flash()
                                             .arg(FWUpdater::kRestartWaitMs / kMsPerSecond));
     const auto identity = recordFromBytes<qv__pc_link__get_id_data_t>(answer);
     printResult(QStringLiteral("firmware: %1").arg(QString::fromLocal8Bit(textField(identity.firmwareVersion))));
+    return ExitSuccess;
+}
+
+int CliCommands::ports()
+{
+    const QVector<SurveyedPort> surveyed = PortSurvey::survey(
+        m_options.ports, qEnvironmentVariable(kPortsEnvironmentVariable), systemSerialPorts(), true);
+    if (m_options.json) {
+        QJsonArray list;
+        for (const SurveyedPort &port : surveyed)
+            list.append(QJsonObject{{QStringLiteral("path"), port.path},
+                                    {QStringLiteral("source"), SurveyedPort::sourceName(port.source)},
+                                    {QStringLiteral("probed"), port.probed},
+                                    {QStringLiteral("usable"), port.usable},
+                                    {QStringLiteral("reason"), port.reason}});
+        printJson({{QStringLiteral("ports"), list}});
+        return ExitSuccess;
+    }
+    if (surveyed.isEmpty()) {
+        m_progress.note(QStringLiteral("no port to probe: no --port, %1 is empty and no serial port is present")
+                            .arg(QLatin1String(kPortsEnvironmentVariable)));
+        return ExitSuccess;
+    }
+    for (const SurveyedPort &port : surveyed)
+        printResult(QStringLiteral("%1\t%2\t%3: %4")
+                        .arg(port.path, SurveyedPort::sourceName(port.source),
+                             port.usable ? QStringLiteral("usable") : QStringLiteral("not usable"), port.reason));
     return ExitSuccess;
 }

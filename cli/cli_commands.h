@@ -3,7 +3,9 @@
 #include "cli/cli_options.h"
 #include "cli/cli_progress.h"
 
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -23,7 +25,9 @@ public:
     int run();
 
 private:
+    int runCommand();
     int detect();
+    int ports();
     int read();
     int write();
     int flash();
@@ -40,6 +44,7 @@ private:
     int readConfiguration(int memory, TargetSet &targetSet, const QString &label);
     int saveProject(const TargetSet &targetSet, const QString &fileName, ChecksumLibrary &library);
     void printResult(const QString &line);
+    void printJson(const QJsonObject &object, bool oneLine = false);
 
     CliOptions m_options;
     CliProgress m_progress;
@@ -47,4 +52,8 @@ private:
     // Why the simulator of --simulate could not serve; it may fail while a job runs.
     QString m_simulatorError;
     std::unique_ptr<TargetSession> m_session;
+    // For the support log's outcome line: the results printed, or the failure told.
+    QStringList m_results;
+    int m_resultCount = 0;
+    QString m_failure;
 };

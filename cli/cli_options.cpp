@@ -3,6 +3,7 @@
 #include "link/sequence_progress.h"
 
 #include <QHash>
+#include <QVector>
 
 #include <climits>
 #include <cmath>
@@ -23,15 +24,66 @@ int memoryFromName(const QString &name)
     return 0;
 }
 
-// Takes the value of option `name` at `index` (advancing past it); false when it is missing.
-bool takeValue(const QStringList &args, int &index, const QString &name, QString &value, QString &error)
+// One word of the command line. "--name=value" arrives as the option with its value attached;
+// every word after "--" is literal, an argument even when it begins with "-".
+struct Word {
+    QString text;
+    QString value;
+    bool hasValue = false;
+    bool literal = false;
+
+    bool isOption() const { return !literal && text.startsWith(QLatin1Char('-')) && text.size() > 1; }
+    bool is(const char *name) const { return !literal && text == QLatin1String(name); }
+};
+using Words = QVector<Word>;
+
+Words splitWords(const QStringList &args)
 {
-    if (index + 1 >= args.size()) {
-        error = QStringLiteral("%1 needs a value").arg(name);
+    Words words;
+    bool literal = false;
+    for (const QString &arg : args) {
+        Word word;
+        word.literal = literal;
+        if (!literal && arg == QLatin1String("--")) {
+            literal = true;
+            continue;
+        }
+        const int equals = arg.indexOf(QLatin1Char('='));
+        if (!literal && arg.startsWith(QLatin1String("--")) && equals > 2) {
+            word.text = arg.left(equals);
+            word.value = arg.mid(equals + 1);
+            word.hasValue = true;
+        } else {
+            word.text = arg;
+        }
+        words.append(word);
+    }
+    return words;
+}
+
+// Takes the value of the option at `index`, attached or the next word (advancing past it); false
+// when it is missing.
+bool takeValue(const Words &words, int &index, QString &value, QString &error)
+{
+    const Word &word = words.at(index);
+    if (word.hasValue) {
+        value = word.value;
+        return true;
+    }
+    if (index + 1 >= words.size()) {
+        error = QStringLiteral("%1 needs a value").arg(word.text);
         return false;
     }
-    value = args.at(++index);
+    value = words.at(++index).text;
     return true;
+}
+
+// A switch given a value ("--verbose=yes") is a mistake worth telling.
+bool isSwitch(const Word &word, QString &error)
+{
+    if (word.hasValue)
+        error = QStringLiteral("%1 does not take a value").arg(word.text);
+    return !word.hasValue;
 }
 
 bool parseInteger(const QString &text, int low, int high, int &value)
@@ -45,21 +97,28 @@ bool parseInteger(const QString &text, int low, int high, int &value)
 }
 
 const char kProgramHelp[] =
-    "Usage: pelmar-cli [--port PATH]... [--simulate] [--timeout S] [--verbose] COMMAND [ARGS]\n"
+    "Usage: pelmar-cli [--port PATH]... [--simulate] [--timeout S] [--quiet] [--format text|json]\n"
+    "                  [--log FILE] [--verbose] COMMAND [ARGS]\n"
     "\n"
     "Runs one job on one Pelmar converter and ends with an exit status a script can test.\n"
     "\n"
-    "Options:\n"
-    "  --port PATH   probe this serial port first (repeatable); USB serial ports and\n"
-    "                PELMAR_PORTS are probed as well\n"
-    "  --simulate    start the simulated target pelmar-sim and use it\n"
-    "  --timeout S   seconds to look for a target (default 10)\n"
-    "  --verbose     the link's own log lines on standard error\n"
-    "  --help        this text; COMMAND --help explains one command\n"
+    "Options (before or after COMMAND; --name=VALUE works as --name VALUE, -- ends the options):\n"
+    "  --port PATH     probe this serial port first (repeatable); USB serial ports and\n"
+    "                  PELMAR_PORTS are probed as well\n"
+    "  --simulate      start the simulated target pelmar-sim and use it\n"
+    "  --timeout S     seconds to look for a target (default 10)\n"
+    "  -q, --quiet     no progress and no notes: only results and errors\n"
+    "  --format json   results as JSON (detect, ports, read, live); default: text\n"
+    "  --log FILE      the support log in FILE (default: pelmar-cli.log in the window's log folder)\n"
+    "  --verbose       the link's own log lines on standard error\n"
+    "  --help          this text; COMMAND --help explains one command\n"
     "\n"
     "Commands:\n"
     "  detect                               find the target, print id, port, firmware, hardware\n"
+    "  ports                                list the ports a search would probe, and why each is\n"
+    "                                       usable or not\n"
     "  read [--from ram|int|ext] -o FILE.lin  read the configuration into a project file\n"
+    "                                       (-o - writes it to standard output)\n"
     "  write FILE.lin [--to ram|int|ext] [--verify]  write a project file to the target\n"
     "  flash FILE.hex [--no-backup]         update the target's firmware\n"
     "  live [--count N] [--interval MS]     live data as CSV on standard output\n"
@@ -68,7 +127,7 @@ const char kProgramHelp[] =
     "Exit status:\n"
     "  0 success\n"
     "  2 unusable command line\n"
-    "  3 no target found\n"
+    "  3 no target found (at once when no named port can be a serial port)\n"
     "  4 invalid, unreadable or unwritable file\n"
     "  5 checksum library missing\n"
     "  6 the target refused a request or the transfer was not completed\n"
@@ -83,13 +142,25 @@ const QHash<QString, const char *> &commandHelps()
          "Usage: pelmar-cli [OPTIONS] detect\n"
          "\n"
          "Finds the target and prints its device id, port, firmware and hardware version,\n"
-         "one \"name: value\" line each.\n"},
+         "one \"name: value\" line each; with --format json one object with the fields\n"
+         "id, port, firmware and hardware.\n"},
+        {QStringLiteral("ports"),
+         "Usage: pelmar-cli [OPTIONS] ports\n"
+         "\n"
+         "Lists every port a search would look at, in the order it probes them: the --port\n"
+         "ports, those in PELMAR_PORTS, then the system's serial ports (only USB serial ports\n"
+         "are probed). Each line gives the path, where it came from and whether it can be\n"
+         "opened as a serial port, or why not. Nothing is sent to any port. With --format json\n"
+         "one object {\"ports\": [{\"path\", \"source\", \"probed\", \"usable\", \"reason\"}]}.\n"},
         {QStringLiteral("read"),
          "Usage: pelmar-cli [OPTIONS] read [--from ram|int|ext] -o FILE.lin\n"
          "\n"
          "Reads the whole configuration and saves it as a stamped project file. With --from int\n"
          "or --from ext the target first copies that memory into its RAM (default: ram, no copy).\n"
-         "Prints the file's path.\n"},
+         "Prints the file's path; -o - writes the project file to standard output instead.\n"
+         "With --format json it prints one object with the device (id, port, firmware,\n"
+         "hardware), the memory, the file (when -o is given) and the records hwConfig,\n"
+         "calibConfig, calibTables and fluidTables with their fields; -o is then optional.\n"},
         {QStringLiteral("write"),
          "Usage: pelmar-cli [OPTIONS] write FILE.lin [--to ram|int|ext] [--verify]\n"
          "\n"
@@ -111,9 +182,12 @@ const QHash<QString, const char *> &commandHelps()
          "Usage: pelmar-cli [OPTIONS] live [--count N] [--interval MS]\n"
          "\n"
          "Polls live data every MS milliseconds (default 500, at least 50) and prints CSV:\n"
-         "a header line, then one line per poll, values in the units the converter reports\n"
-         "them in (Hz, degrees C, V, ohm, mm2/s, kg/dm3, pulses/l, l/min, kg/min). Without\n"
-         "--count it polls until interrupted (Ctrl+C ends it with status 0).\n"},
+         "a header line, then one line per poll: the time (ISO 8601, UTC) and the values in\n"
+         "the units the converter reports them in, each column named with its unit (Hz,\n"
+         "degrees C, V, ohm, mm2/s, kg/dm3, pulses/l, l/min, kg/min; the analog outputs in V\n"
+         "or mA as the converter is built). With --format json one JSON object per line\n"
+         "with the same names. Without --count it polls until interrupted (Ctrl+C ends it\n"
+         "with status 0).\n"},
         {QStringLiteral("backup"),
          "Usage: pelmar-cli [OPTIONS] backup [DIR]\n"
          "\n"
@@ -123,43 +197,94 @@ const QHash<QString, const char *> &commandHelps()
     return helps;
 }
 
-// Parses the arguments after the command word into `options`.
-void parseCommandArguments(const QStringList &args, int index, CliOptions &options)
+// Takes the option at `index` when it is one of the program's own, before or after the command;
+// false for any other word.
+bool takeProgramOption(const Words &words, int &index, CliOptions &options)
+{
+    const Word &word = words.at(index);
+    QString &error = options.error;
+    QString value;
+    if (word.is("--help") || word.is("-h")) {
+        options.showHelp = isSwitch(word, error);
+    } else if (word.is("--port")) {
+        if (takeValue(words, index, value, error)) {
+            if (value.isEmpty())
+                error = QStringLiteral("--port needs a path");
+            else
+                options.ports.append(value);
+        }
+    } else if (word.is("--simulate")) {
+        options.simulate = isSwitch(word, error);
+    } else if (word.is("--verbose")) {
+        options.verbose = isSwitch(word, error);
+    } else if (word.is("--quiet") || word.is("-q")) {
+        options.quiet = isSwitch(word, error);
+    } else if (word.is("--timeout")) {
+        if (takeValue(words, index, value, error)) {
+            bool ok = false;
+            const double seconds = value.toDouble(&ok);
+            if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > kMaxTimeoutS)
+                error = QStringLiteral("--timeout takes seconds above 0 up to %1, not \"%2\"").arg(kMaxTimeoutS).arg(value);
+            else
+                options.timeoutS = seconds;
+        }
+    } else if (word.is("--format")) {
+        if (takeValue(words, index, value, error)) {
+            if (value == QLatin1String("json") || value == QLatin1String("text"))
+                options.json = value == QLatin1String("json");
+            else
+                error = QStringLiteral("--format takes text or json, not \"%1\"").arg(value);
+        }
+    } else if (word.is("--log")) {
+        if (takeValue(words, index, value, error)) {
+            if (value.isEmpty())
+                error = QStringLiteral("--log needs a file");
+            else
+                options.logFile = value;
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Parses the words after the command word into `options`.
+void parseCommandArguments(const Words &words, int index, CliOptions &options)
 {
     QString &error = options.error;
     const QString &command = options.command;
     QStringList positional;
-    for (; index < args.size() && error.isEmpty(); ++index) {
-        const QString &arg = args.at(index);
+    for (; index < words.size() && error.isEmpty(); ++index) {
+        const Word &word = words.at(index);
         QString value;
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            options.showHelp = true;
-        } else if (command == QLatin1String("read") && (arg == QLatin1String("-o") || arg == QLatin1String("--output"))) {
-            if (takeValue(args, index, arg, value, error))
+        if (takeProgramOption(words, index, options)) {
+            continue;
+        } else if (command == QLatin1String("read") && (word.is("-o") || word.is("--output"))) {
+            if (takeValue(words, index, value, error))
                 options.file = value;
-        } else if ((command == QLatin1String("read") && arg == QLatin1String("--from"))
-                   || (command == QLatin1String("write") && arg == QLatin1String("--to"))) {
-            if (takeValue(args, index, arg, value, error)) {
+        } else if ((command == QLatin1String("read") && word.is("--from"))
+                   || (command == QLatin1String("write") && word.is("--to"))) {
+            if (takeValue(words, index, value, error)) {
                 options.memory = memoryFromName(value);
                 if (options.memory == 0)
-                    error = QStringLiteral("%1 takes ram, int or ext, not \"%2\"").arg(arg, value);
+                    error = QStringLiteral("%1 takes ram, int or ext, not \"%2\"").arg(word.text, value);
             }
-        } else if (command == QLatin1String("write") && arg == QLatin1String("--verify")) {
-            options.verify = true;
-        } else if (command == QLatin1String("flash") && arg == QLatin1String("--no-backup")) {
-            options.noBackup = true;
-        } else if (command == QLatin1String("live") && arg == QLatin1String("--count")) {
-            if (takeValue(args, index, arg, value, error) && !parseInteger(value, 1, INT_MAX, options.count))
+        } else if (command == QLatin1String("write") && word.is("--verify")) {
+            options.verify = isSwitch(word, error);
+        } else if (command == QLatin1String("flash") && word.is("--no-backup")) {
+            options.noBackup = isSwitch(word, error);
+        } else if (command == QLatin1String("live") && word.is("--count")) {
+            if (takeValue(words, index, value, error) && !parseInteger(value, 1, INT_MAX, options.count))
                 error = QStringLiteral("--count takes a whole number of at least 1, not \"%1\"").arg(value);
-        } else if (command == QLatin1String("live") && arg == QLatin1String("--interval")) {
-            if (takeValue(args, index, arg, value, error)
+        } else if (command == QLatin1String("live") && word.is("--interval")) {
+            if (takeValue(words, index, value, error)
                 && !parseInteger(value, CliOptions::kMinIntervalMs, kMaxIntervalMs, options.intervalMs))
                 error = QStringLiteral("--interval takes milliseconds from %1 to %2, not \"%3\"")
                             .arg(CliOptions::kMinIntervalMs).arg(kMaxIntervalMs).arg(value);
-        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
-            error = QStringLiteral("%1 does not take %2").arg(command, arg);
+        } else if (word.isOption()) {
+            error = QStringLiteral("%1 does not take %2").arg(command, word.text);
         } else {
-            positional.append(arg);
+            positional.append(word.text);
         }
     }
     if (!error.isEmpty() || options.showHelp)
@@ -171,6 +296,11 @@ void parseCommandArguments(const QStringList &args, int index, CliOptions &optio
         error = QStringLiteral("%1: unexpected argument \"%2\"").arg(command, positional.at(allowed));
         return;
     }
+    if (options.json && !CliOptions::jsonCommands().contains(command)) {
+        error = QStringLiteral("--format json is for %1; %2 gives text only")
+                    .arg(CliOptions::jsonCommands().join(QStringLiteral(", ")), command);
+        return;
+    }
     if (takesFile) {
         if (positional.isEmpty())
             error = QStringLiteral("%1 needs a file").arg(command);
@@ -178,8 +308,11 @@ void parseCommandArguments(const QStringList &args, int index, CliOptions &optio
             options.file = positional.first();
     } else if (command == QLatin1String("backup")) {
         options.directory = positional.isEmpty() ? QStringLiteral(".") : positional.first();
-    } else if (command == QLatin1String("read") && options.file.isEmpty()) {
+    } else if (command == QLatin1String("read") && options.file.isEmpty() && !options.json) {
+        // With JSON the records themselves are the result; a project file is then optional.
         error = QStringLiteral("read needs -o FILE.lin");
+    } else if (command == QLatin1String("read") && options.json && options.file == QLatin1String("-")) {
+        error = QStringLiteral("read --format json already writes to standard output; -o - would mix the project into it");
     }
     if (options.memory == 0)
         options.memory = command == QLatin1String("write") ? SequenceProgress::MemoryInternal
@@ -191,7 +324,12 @@ void parseCommandArguments(const QStringList &args, int index, CliOptions &optio
 QStringList CliOptions::commands()
 {
     return {QStringLiteral("detect"), QStringLiteral("read"), QStringLiteral("write"),
-            QStringLiteral("flash"), QStringLiteral("live"), QStringLiteral("backup")};
+            QStringLiteral("flash"), QStringLiteral("live"), QStringLiteral("backup"), QStringLiteral("ports")};
+}
+
+QStringList CliOptions::jsonCommands()
+{
+    return {QStringLiteral("detect"), QStringLiteral("ports"), QStringLiteral("read"), QStringLiteral("live")};
 }
 
 QString CliOptions::helpText(const QString &command)
@@ -203,41 +341,19 @@ QString CliOptions::helpText(const QString &command)
 CliOptions CliOptions::parse(const QStringList &arguments)
 {
     CliOptions options;
-    const QStringList args = arguments.mid(1);
+    const Words words = splitWords(arguments.mid(1));
     int index = 0;
-    for (; index < args.size() && options.error.isEmpty(); ++index) {
-        const QString &arg = args.at(index);
-        QString value;
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            options.showHelp = true;
-        } else if (arg == QLatin1String("--port")) {
-            if (takeValue(args, index, arg, value, options.error)) {
-                if (value.isEmpty())
-                    options.error = QStringLiteral("--port needs a path");
-                else
-                    options.ports.append(value);
-            }
-        } else if (arg == QLatin1String("--simulate")) {
-            options.simulate = true;
-        } else if (arg == QLatin1String("--verbose")) {
-            options.verbose = true;
-        } else if (arg == QLatin1String("--timeout")) {
-            if (takeValue(args, index, arg, value, options.error)) {
-                bool ok = false;
-                const double seconds = value.toDouble(&ok);
-                if (!ok || !std::isfinite(seconds) || seconds <= 0 || seconds > kMaxTimeoutS)
-                    options.error = QStringLiteral("--timeout takes seconds above 0 up to %1, not \"%2\"")
-                                        .arg(kMaxTimeoutS).arg(value);
-                else
-                    options.timeoutS = seconds;
-            }
-        } else if (arg.startsWith(QLatin1Char('-'))) {
-            options.error = QStringLiteral("unknown option %1").arg(arg);
+    for (; index < words.size() && options.error.isEmpty(); ++index) {
+        const Word &word = words.at(index);
+        if (takeProgramOption(words, index, options))
+            continue;
+        if (word.isOption()) {
+            options.error = QStringLiteral("unknown option %1").arg(word.text);
         } else {
-            if (!commands().contains(arg))
-                options.error = QStringLiteral("unknown command \"%1\"").arg(arg);
+            if (!commands().contains(word.text))
+                options.error = QStringLiteral("unknown command \"%1\"").arg(word.text);
             else
-                options.command = arg;
+                options.command = word.text;
             ++index;
             break;
         }
@@ -249,6 +365,6 @@ CliOptions CliOptions::parse(const QStringList &arguments)
             options.error = QStringLiteral("no command given");
         return options;
     }
-    parseCommandArguments(args, index, options);
+    parseCommandArguments(words, index, options);
     return options;
 }

@@ -24,9 +24,12 @@ struct CliOptions {
     bool simulate = false;              // --simulate: start pelmar-sim beside the program
     double timeoutS = kDefaultTimeoutS; // --timeout S: how long to look for a target
     bool verbose = false;               // --verbose: the link's own log lines on standard error
+    bool quiet = false;                 // -q, --quiet: no progress, only results and errors
+    bool json = false;                  // --format json: results as JSON on standard output
+    QString logFile;                    // --log FILE: the support log there instead of its folder
 
     QString command;                    // detect, read, write, flash, live, backup; empty for none
-    QString file;                       // write FILE.lin, flash FILE.hex, read -o FILE.lin
+    QString file;                       // write FILE.lin, flash FILE.hex, read -o FILE.lin ("-": standard output)
     QString directory;                  // backup [DIR]
     int memory = 0;                     // 1 RAM, 2 external, 3 internal (read --from, write --to)
     bool verify = false;                // write --verify
@@ -42,4 +45,6 @@ struct CliOptions {
     // The program's help; with a known command that command's.
     static QString helpText(const QString &command = {});
     static QStringList commands();
+    // The commands whose results --format json gives.
+    static QStringList jsonCommands();
 };

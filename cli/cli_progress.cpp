@@ -14,6 +14,8 @@ CliProgress::CliProgress(std::FILE *stream, bool terminal)
 
 void CliProgress::step(const QString &label, int done, int total)
 {
+    if (m_quiet)
+        return;
     const QString count = QStringLiteral("%1/%2").arg(done).arg(total);
     if (!m_terminal) {
         // Start, every quarter and the end: enough for a log, not a line per request.
@@ -38,6 +40,12 @@ void CliProgress::message(const QString &text)
     finish();
     std::fprintf(m_stream, "%s\n", qPrintable(text));
     std::fflush(m_stream);
+}
+
+void CliProgress::note(const QString &text)
+{
+    if (!m_quiet)
+        message(text);
 }
 
 void CliProgress::finish()

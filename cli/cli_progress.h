@@ -16,9 +16,14 @@ public:
     explicit CliProgress(std::FILE *stream = stderr);
     CliProgress(std::FILE *stream, bool terminal);
 
+    // --quiet: no steps and no notes; messages (errors) still go out.
+    void setQuiet(bool quiet) { m_quiet = quiet; }
+
     void step(const QString &label, int done, int total);
     // A line of its own, ending a bar in progress first.
     void message(const QString &text);
+    // A message that tells how the job goes, not what went wrong: none with --quiet.
+    void note(const QString &text);
     // Ends a bar in progress.
     void finish();
 
@@ -26,6 +31,7 @@ private:
     std::FILE *m_stream = nullptr;
     bool m_terminal = false;
     bool m_barOpen = false;
+    bool m_quiet = false;
     // The plain-line step last told, so each is told once.
     QString m_lastStep;
 };

@@ -1,8 +1,8 @@
 #include "cli/cli_commands.h"
+#include "cli/cli_log.h"
 #include "cli/cli_options.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 
 #include <cstdio>
 
@@ -16,12 +16,17 @@ int main(int argc, char *argv[])
         std::fputs(CliOptions::helpText(options.command).toUtf8().constData(), stdout);
         return ExitSuccess;
     }
+    // A log that cannot be written must not keep the job from running.
+    const QString logProblem = CliLog::install(options, QCoreApplication::arguments());
+    if (!logProblem.isEmpty())
+        std::fprintf(stderr, "pelmar-cli: %s\n", logProblem.toUtf8().constData());
+    int status = ExitUsage;
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "pelmar-cli: %s\nTry 'pelmar-cli --help'.\n", options.error.toUtf8().constData());
-        return ExitUsage;
+        CliLog::outcome(options.command, status, options.error);
+    } else {
+        status = CliCommands(options).run();
     }
-    // The link's own lines would bury the messages meant for the user; --verbose shows them.
-    if (!options.verbose)
-        QLoggingCategory::setFilterRules(QStringLiteral("pelmar.*=false"));
-    return CliCommands(options).run();
+    CliLog::uninstall();
+    return status;
 }

@@ -3,9 +3,13 @@
 #include "firmware/hex_loader.h"
 #include "firmware/hex_text.h"
 #include "link/config_sequences.h"
+#include "link/port_discovery.h"
 #include "sim/sim_configuration.h"
 #include "sim/sim_state_file.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,9 +95,11 @@ struct CliRun {
     QString err;
 };
 
-CliRun runCli(const QStringList &args, const QString &program = QStringLiteral(PELMAR_CLI_PATH))
+CliRun runCli(const QStringList &args, const QString &program = QStringLiteral(PELMAR_CLI_PATH),
+             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, args);
     CliRun run;
     if (!process.waitForFinished(kCliLimitMs) || process.exitStatus() != QProcess::NormalExit) {
@@ -106,6 +112,18 @@ CliRun runCli(const QStringList &args, const QString &program = QStringLiteral(P
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+// The whole of `text` as one JSON object; an empty object (and a failed check) when it is not one.
+QJsonObject parseObject(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        qWarning("not a JSON object (%s): %s", qPrintable(error.errorString()), qPrintable(text));
+        return {};
+    }
+    return document.object();
 }
 
 TargetSet toTargetSet(const SimConfiguration &memory)
@@ -182,11 +200,22 @@ private slots:
     void initTestCase();
 
     void detectPrintsTheIdentification();
+    void optionForms_data();
+    void optionForms();
+    void detectAndPortsAsJson();
+    void readAsJson();
+    void readToStandardOutput();
+    void quietLeavesResultsAndErrors();
+    void missingNamedPortsFailAtOnce_data();
+    void missingNamedPortsFailAtOnce();
+    void logStartsWithAStartLine_data();
+    void logStartsWithAStartLine();
     void readThenWriteCopiesTheProject();
     void writeToRamStoresNothing();
     void verifyFindsAMemoryThatKeptTheOldProject_data();
     void verifyFindsAMemoryThatKeptTheOldProject();
     void liveGivesCsvLines();
+    void liveAsJsonLines();
     void liveEndsCleanlyOnTermination();
     void backupIsNamedAfterTheDevice();
     void usageErrors_data();
@@ -224,6 +253,272 @@ void TestCliEndToEnd::detectPrintsTheIdentification()
     const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("detect")});
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.out, QStringLiteral("id: 4712\nport: %1\nfirmware: LINE 9 FW\nhardware: 5\n").arg(sim.device()));
+}
+
+void TestCliEndToEnd::optionForms_data()
+{
+    QTest::addColumn<QStringList>("args"); // "%1": the simulator's port
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("told"); // the start of standard output on success, else a part of standard error
+
+    QTest::newRow("attached values") << QStringList{"--port=%1", "--timeout=5", "detect"} << 0 << "id: 4242\nport: ";
+    QTest::newRow("options after the command") << QStringList{"detect", "--port", "%1", "--timeout", "5"} << 0
+                                               << "id: 4242\n";
+    QTest::newRow("end of options") << QStringList{"--port", "%1", "--", "detect"} << 0 << "id: 4242\n";
+    QTest::newRow("file after the end of options") << QStringList{"--port", "%1", "write", "--", "-odd.lin"} << 4
+                                                   << "pelmar-cli: -odd.lin: cannot open File: No such file or directory\n";
+    QTest::newRow("dash file without the end") << QStringList{"--port", "%1", "write", "-odd.lin"} << 2
+                                               << "pelmar-cli: write does not take -odd.lin\n";
+    QTest::newRow("switch given a value") << QStringList{"--port", "%1", "--quiet=yes", "detect"} << 2
+                                          << "pelmar-cli: --quiet does not take a value\n";
+    QTest::newRow("attached empty value") << QStringList{"--port=", "detect"} << 2 << "pelmar-cli: --port needs a path\n";
+    QTest::newRow("unknown format") << QStringList{"--port", "%1", "detect", "--format=xml"} << 2
+                                    << "pelmar-cli: --format takes text or json, not \"xml\"\n";
+    QTest::newRow("json where there is none") << QStringList{"--port", "%1", "--format", "json", "backup"} << 2
+                                              << "pelmar-cli: --format json is for detect, ports, read, live; backup "
+                                                 "gives text only\n";
+}
+
+void TestCliEndToEnd::optionForms()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, told);
+
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--device-id"), QStringLiteral("4242")}));
+    args.replaceInStrings(QStringLiteral("%1"), sim.device());
+    const CliRun run = runCli(args);
+    QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
+    if (exitCode == 0) {
+        QVERIFY2(run.out.startsWith(told), qPrintable(run.out));
+    } else {
+        QVERIFY2(run.err.contains(told), qPrintable(run.err));
+        QVERIFY(run.out.isEmpty());
+        QVERIFY(!sim.received().contains(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_ID")));
+    }
+}
+
+void TestCliEndToEnd::detectAndPortsAsJson()
+{
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--device-id"), QStringLiteral("4712"), QStringLiteral("--hw-version"),
+                       QStringLiteral("5"), QStringLiteral("--firmware"), QStringLiteral("LINE \"9\" FW")}));
+    const CliRun detect = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("detect"),
+                                  QStringLiteral("--format"), QStringLiteral("json")});
+    QCOMPARE(detect.exitCode, 0);
+    const QJsonObject device = parseObject(detect.out);
+    QCOMPARE(device.value(QStringLiteral("id")).toInt(), 4712);
+    QCOMPARE(device.value(QStringLiteral("port")).toString(), sim.device());
+    QCOMPARE(device.value(QStringLiteral("firmware")).toString(), QStringLiteral("LINE \"9\" FW"));
+    QCOMPARE(device.value(QStringLiteral("hardware")).toInt(), 5);
+
+    QTest::qWait(300); // the trace of the detect is in
+    const int asked = sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_ID"));
+    const QString missing = m_dir.filePath(QStringLiteral("ttyGone"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PELMAR_PORTS"), m_dir.path() + QStringLiteral(":") + sim.device());
+    const CliRun ports = runCli({QStringLiteral("--format=json"), QStringLiteral("--port"), missing,
+                                 QStringLiteral("ports")},
+                                QStringLiteral(PELMAR_CLI_PATH), environment);
+    QCOMPARE(ports.exitCode, 0);
+    const QJsonArray list = parseObject(ports.out).value(QStringLiteral("ports")).toArray();
+    QVERIFY2(list.size() >= 3, qPrintable(ports.out));
+    // The search's order: --port, then PELMAR_PORTS, then the system's ports.
+    const QJsonObject gone = list.at(0).toObject();
+    QCOMPARE(gone.value(QStringLiteral("path")).toString(), missing);
+    QCOMPARE(gone.value(QStringLiteral("source")).toString(), QStringLiteral("--port"));
+    QCOMPARE(gone.value(QStringLiteral("usable")).toBool(), false);
+    QVERIFY(gone.value(QStringLiteral("reason")).toString().contains(QStringLiteral("no such device")));
+    const QJsonObject folder = list.at(1).toObject();
+    QCOMPARE(folder.value(QStringLiteral("source")).toString(), QStringLiteral("PELMAR_PORTS"));
+    QCOMPARE(folder.value(QStringLiteral("usable")).toBool(), false);
+    QVERIFY(folder.value(QStringLiteral("reason")).toString().contains(QStringLiteral("directory")));
+    const QJsonObject simulator = list.at(2).toObject();
+    QCOMPARE(simulator.value(QStringLiteral("path")).toString(), sim.device());
+    QCOMPARE(simulator.value(QStringLiteral("probed")).toBool(), true);
+    QCOMPARE(simulator.value(QStringLiteral("usable")).toBool(), true);
+    // Listing opens a port, it never talks to it.
+    QCOMPARE(sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_ID")), asked);
+}
+
+void TestCliEndToEnd::readAsJson()
+{
+    const QString state = m_dir.filePath(QStringLiteral("json.state"));
+    QString error;
+    QVERIFY(SimStateFile::save(state, distinctConverter(0.1f, "Line fluid J", 0xA1, 1.01f), error));
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--state"), state, QStringLiteral("--device-id"), QStringLiteral("77")}));
+    const QString project = m_dir.filePath(QStringLiteral("json.lin"));
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("--format"), QStringLiteral("json"),
+                               QStringLiteral("read"), QStringLiteral("--from=ext"), QStringLiteral("--output=") + project});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QJsonObject read = parseObject(run.out);
+    QCOMPARE(read.value(QStringLiteral("device")).toObject().value(QStringLiteral("id")).toInt(), 77);
+    QCOMPARE(read.value(QStringLiteral("memory")).toString(), QStringLiteral("ext"));
+    QCOMPARE(read.value(QStringLiteral("file")).toString(), QFileInfo(project).absoluteFilePath());
+    const QJsonObject calibConfig = read.value(QStringLiteral("calibConfig")).toObject();
+    // The float's own shortest text, not the double nearest to it.
+    QVERIFY2(run.out.contains(QStringLiteral("\"alpha\": 0.1,")), qPrintable(run.out));
+    QCOMPARE(calibConfig.value(QStringLiteral("alpha")).toDouble(), 0.1);
+    QCOMPARE(calibConfig.value(QStringLiteral("activeCalibIndex")).toInt(), 1);
+    const QJsonObject hwConfig = read.value(QStringLiteral("hwConfig")).toObject();
+    QCOMPARE(hwConfig.value(QStringLiteral("masterCode")).toInt(), 0xA1);
+    const QJsonArray aivTable = hwConfig.value(QStringLiteral("aivTable")).toArray();
+    QCOMPARE(aivTable.size(), hwConfig.value(QStringLiteral("aivCount")).toInt());
+    QCOMPARE(aivTable.at(2).toObject().value(QStringLiteral("temperature")).toDouble(), -12.5);
+    const QJsonArray calibTables = read.value(QStringLiteral("calibTables")).toArray();
+    const QJsonArray fluidTables = read.value(QStringLiteral("fluidTables")).toArray();
+    QCOMPARE(calibTables.size(), kTableSlotCount);
+    QCOMPARE(fluidTables.size(), kTableSlotCount);
+    const QJsonObject table = calibTables.at(1).toObject();
+    QCOMPARE(table.value(QStringLiteral("points")).toArray().size(), table.value(QStringLiteral("pointCount")).toInt());
+    QCOMPARE(table.value(QStringLiteral("points")).toArray().at(3).toObject().value(QStringLiteral("kFactor")).toDouble(),
+             117.25);
+    QCOMPARE(fluidTables.at(0).toObject().value(QStringLiteral("fluidName")).toString(), QStringLiteral("Line fluid J"));
+    // The project file was written as well, and holds what the JSON shows.
+    TargetSet loaded;
+    QVERIFY(loadProjectFile(loaded, project).ok);
+    QCOMPARE(loaded.calibConfig.alpha, 0.1f);
+    QCOMPARE(QString::fromLatin1(textField(loaded.fluidTables[0].fluidName)), QStringLiteral("Line fluid J"));
+}
+
+void TestCliEndToEnd::readToStandardOutput()
+{
+    SimUnderTest sim;
+    QVERIFY(sim.start({}));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QProcess cli;
+    cli.setWorkingDirectory(folder.path());
+    cli.start(QStringLiteral(PELMAR_CLI_PATH), {QStringLiteral("--port"), sim.device(), QStringLiteral("read"),
+                                                QStringLiteral("-o"), QStringLiteral("-")});
+    QVERIFY(cli.waitForFinished(kCliLimitMs));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    const QByteArray project = cli.readAllStandardOutput();
+    // No file named "-", and nothing beside the project on standard output.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    const QString path = folder.filePath(QStringLiteral("piped.lin"));
+    QVERIFY(writeFile(path, project));
+    TargetSet loaded;
+    const ProjectFileResult result = loadProjectFile(loaded, path);
+    QVERIFY2(result.ok, qPrintable(result.text));
+    QCOMPARE(projectPartBytes(loaded), projectPartBytes(toTargetSet(freshSimConfiguration())));
+}
+
+void TestCliEndToEnd::quietLeavesResultsAndErrors()
+{
+    SimUnderTest sim;
+    QVERIFY(sim.start({}));
+    const QString project = m_dir.filePath(QStringLiteral("quiet.lin"));
+    const QStringList read{QStringLiteral("--port"), sim.device(), QStringLiteral("read"), QStringLiteral("-o"), project};
+    const CliRun talkative = runCli(read);
+    QCOMPARE(talkative.exitCode, 0);
+    QVERIFY2(talkative.err.contains(QStringLiteral("looking for a target")), qPrintable(talkative.err));
+    for (const QString &quiet : {QStringLiteral("-q"), QStringLiteral("--quiet")}) {
+        const CliRun run = runCli(QStringList{quiet} + read);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, talkative.out);
+    }
+    // Errors still go out.
+    const CliRun failed = runCli({QStringLiteral("--quiet"), QStringLiteral("--port"), sim.device(), QStringLiteral("write"),
+                                  m_dir.filePath(QStringLiteral("absent.lin"))});
+    QCOMPARE(failed.exitCode, 4);
+    QCOMPARE(failed.err, QStringLiteral("pelmar-cli: %1: cannot open File: No such file or directory\n")
+                             .arg(m_dir.filePath(QStringLiteral("absent.lin"))));
+}
+
+void TestCliEndToEnd::missingNamedPortsFailAtOnce_data()
+{
+    QTest::addColumn<QStringList>("ports");       // --port, relative to the test folder
+    QTest::addColumn<QString>("environmentPorts"); // PELMAR_PORTS, relative to the test folder
+    QTest::addColumn<QStringList>("reasons");
+
+    QTest::newRow("one named port") << QStringList{"ttyGone"} << QString()
+                                    << QStringList{"Cannot open %1/ttyGone: no such device."};
+    QTest::newRow("ports of both routes") << QStringList{"ttyGone", "ttyAway"} << "ttyLost"
+                                          << QStringList{"Cannot open %1/ttyGone: no such device.",
+                                                         "Cannot open %1/ttyAway: no such device.",
+                                                         "Cannot open %1/ttyLost: no such device."};
+    QTest::newRow("a folder and a file") << QStringList{"folder"} << "plain.txt"
+                                         << QStringList{"Cannot open %1/folder: it is a directory",
+                                                        "Cannot open %1/plain.txt: it is a regular file"};
+}
+
+void TestCliEndToEnd::missingNamedPortsFailAtOnce()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(QString, environmentPorts);
+    QFETCH(QStringList, reasons);
+    for (const SystemSerialPort &port : systemSerialPorts()) {
+        if (isUsbSerialPortName(port.portName))
+            QSKIP("a USB serial port is present: a search would probe it");
+    }
+    QVERIFY(writeFile(m_dir.filePath(QStringLiteral("plain.txt")), "not a port"));
+    QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("folder")));
+    QStringList args;
+    for (const QString &port : ports)
+        args << QStringLiteral("--port") << m_dir.filePath(port);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!environmentPorts.isEmpty())
+        environment.insert(QStringLiteral("PELMAR_PORTS"), m_dir.filePath(environmentPorts));
+    QElapsedTimer clock;
+    clock.start();
+    const CliRun run = runCli(args + QStringList{QStringLiteral("detect")}, QStringLiteral(PELMAR_CLI_PATH), environment);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(run.exitCode, 3);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith(QStringLiteral("pelmar-cli: no target found: no port to probe\n")), qPrintable(run.err));
+    for (const QString &reason : reasons)
+        QVERIFY2(run.err.contains(QStringLiteral("\n  ") + reason.arg(m_dir.path())), qPrintable(run.err));
+}
+
+void TestCliEndToEnd::logStartsWithAStartLine_data()
+{
+    QTest::addColumn<bool>("ownFile");
+    QTest::newRow("the window's folder") << false;
+    QTest::newRow("--log FILE") << true;
+}
+
+void TestCliEndToEnd::logStartsWithAStartLine()
+{
+    QFETCH(bool, ownFile);
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--device-id"), QStringLiteral("515")}));
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    const QString log = ownFile ? state.filePath(QStringLiteral("job.log"))
+                                : state.filePath(QStringLiteral("pelmar/pelmar-cli.log"));
+    QStringList args{QStringLiteral("--port"), sim.device(), QStringLiteral("detect")};
+    if (ownFile)
+        args << QStringLiteral("--log=") + log;
+    const CliRun run = runCli(args, QStringLiteral(PELMAR_CLI_PATH), environment);
+    QCOMPARE(run.exitCode, 0);
+    // The log is no business of standard error.
+    QVERIFY2(!run.err.contains(QStringLiteral("pelmar.")), qPrintable(run.err));
+
+    QFile file(log);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(log));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 2);
+    const QString start = lines.first();
+    const QRegularExpression startLine(
+        QStringLiteral("^\\S+ I pelmar\\.cli: pelmar-cli \\d+\\.\\d+\\.\\d+ started; arguments: (.*); Qt (\\S+) "
+                       "\\(built with \\S+\\); locale (\\S+) \\(LANG=de_DE\\.UTF-8\\); log (.+)$"));
+    const QRegularExpressionMatch match = startLine.match(start);
+    QVERIFY2(match.hasMatch(), qPrintable(start));
+    QVERIFY2(match.captured(1).contains(QStringLiteral("\"%1\" \"detect\"").arg(sim.device())), qPrintable(start));
+    QCOMPARE(match.captured(2), QString::fromLatin1(qVersion()));
+    QCOMPARE(match.captured(4), log);
+    // The link's lines are in the log, and the last line is the job's outcome.
+    QVERIFY(lines.size() > 2);
+    QVERIFY2(lines.last().contains(QStringLiteral(" I pelmar.cli: detect succeeded (status 0): id: 515; port: %1; firmware: ")
+                                       .arg(sim.device())),
+             qPrintable(lines.last()));
 }
 
 void TestCliEndToEnd::readThenWriteCopiesTheProject()
@@ -353,20 +648,58 @@ void TestCliEndToEnd::liveGivesCsvLines()
     const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 6);
     const QStringList header = lines.first().split(QLatin1Char(','));
-    QCOMPARE(header.first(), QStringLiteral("frequency_hz"));
+    QCOMPARE(header.first(), QStringLiteral("time_utc"));
+    QCOMPARE(header.at(1), QStringLiteral("frequency_hz"));
+    // Every column names its unit; the simulator's factory master code names current outputs (mA).
+    const QRegularExpression unit(QStringLiteral("_(utc|hz|c|v|ma|ohm|mm2_s|kg_dm3|hz_per_mm2_s|pulses_per_l|l_min|kg_min)$"));
+    for (const QString &name : header)
+        QVERIFY2(unit.match(name).hasMatch(), qPrintable(name));
+    QVERIFY(header.contains(QStringLiteral("analog_flow_out_ma")));
+    QVERIFY(header.contains(QStringLiteral("analog_temperature_out_ma")));
     QVERIFY(header.contains(QStringLiteral("volume_flow_l_min")));
     const int flowColumn = header.indexOf(QStringLiteral("volume_flow_l_min"));
     const int kColumn = header.indexOf(QStringLiteral("k_factor_pulses_per_l"));
     for (int i = 1; i < lines.size(); ++i) {
         const QStringList fields = lines.at(i).split(QLatin1Char(','));
         QCOMPARE(fields.size(), header.size());
-        QCOMPARE(fields.first().toDouble(), 750.0);
+        const QDateTime time = QDateTime::fromString(fields.first(), Qt::ISODateWithMs);
+        QVERIFY2(time.isValid() && fields.first().endsWith(QLatin1Char('Z')), qPrintable(fields.first()));
+        QVERIFY(qAbs(time.secsTo(QDateTime::currentDateTimeUtc())) < 120);
+        QCOMPARE(fields.at(1).toDouble(), 750.0);
         // Volume flow in l/min from the frequency and the K-factor in pulses per litre.
         const double k = fields.at(kColumn).toDouble();
         QVERIFY(k > 100);
         QVERIFY(qAbs(fields.at(flowColumn).toDouble() - 750.0 / k * 60.0) < 0.01);
     }
     QCOMPARE(sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_LIVE_DATA")), 5);
+}
+
+void TestCliEndToEnd::liveAsJsonLines()
+{
+    // A converter built with voltage outputs (master code without 0x40) gives its analog outputs in V.
+    const QString state = m_dir.filePath(QStringLiteral("voltage.state"));
+    QString error;
+    QVERIFY(SimStateFile::save(state, distinctConverter(0.5f, "Voltage", 0x3F, 1.0f), error));
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--state"), state, QStringLiteral("--drift"), QStringLiteral("0"),
+                       QStringLiteral("--frequency"), QStringLiteral("600")}));
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("--format=json"), QStringLiteral("live"),
+                               QStringLiteral("--count=3"), QStringLiteral("--interval=50")});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QStringList lines = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    for (const QString &line : lines) {
+        const QJsonObject live = parseObject(line);
+        QVERIFY(QDateTime::fromString(live.value(QStringLiteral("time_utc")).toString(), Qt::ISODateWithMs).isValid());
+        QCOMPARE(live.value(QStringLiteral("frequency_hz")).toDouble(), 600.0);
+        QVERIFY(live.value(QStringLiteral("analog_flow_out_v")).isDouble());
+        QVERIFY(live.value(QStringLiteral("analog_temperature_out_v")).isDouble());
+        QVERIFY(!live.contains(QStringLiteral("analog_flow_out_ma")));
+    }
+    const CliRun csv = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("live"), QStringLiteral("--count=1")});
+    QCOMPARE(csv.exitCode, 0);
+    QVERIFY2(csv.out.startsWith(QStringLiteral("time_utc,")) && csv.out.contains(QStringLiteral(",analog_flow_out_v,")),
+             qPrintable(csv.out));
 }
 
 void TestCliEndToEnd::liveEndsCleanlyOnTermination()
@@ -386,7 +719,7 @@ void TestCliEndToEnd::liveEndsCleanlyOnTermination()
     // Whole lines only: a script reading the CSV never gets half a line.
     QVERIFY(out.endsWith('\n'));
     for (const QByteArray &line : out.trimmed().split('\n'))
-        QCOMPARE(line.count(','), 13);
+        QCOMPARE(line.count(','), 14);
 }
 
 void TestCliEndToEnd::backupIsNamedAfterTheDevice()
@@ -453,10 +786,15 @@ void TestCliEndToEnd::fileErrorsSendNothing_data()
     QTest::addColumn<QByteArray>("damage"); // replaces the file's text when not empty; "-" removes it
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("missing") << "missing.lin" << QByteArray("-") << "missing.lin: cannot open File";
+    QTest::newRow("missing") << "missing.lin" << QByteArray("-")
+                             << "missing.lin: cannot open File: No such file or directory";
     QTest::newRow("not a project name") << "project.txt" << QByteArray() << "project.txt: File is not a project file";
     QTest::newRow("changed after stamping") << "changed.lin" << QByteArray("alpha")
-                                            << "changed.lin: Checksum of project-file not valid";
+                                            << "changed.lin: Checksum of project-file not valid: checksum does not "
+                                               "match the file";
+    // The window's box says "Checksum of project-file not valid" for this file too (tst_project_window).
+    QTest::newRow("renamed text file") << "notes.lin" << QByteArray("text")
+                                       << "notes.lin: Checksum of project-file not valid: not a project file";
 }
 
 void TestCliEndToEnd::fileErrorsSendNothing()
@@ -471,6 +809,8 @@ void TestCliEndToEnd::fileErrorsSendNothing()
     QVERIFY(writeProject(path));
     if (damage == "-") {
         QVERIFY(QFile::remove(path));
+    } else if (damage == "text") {
+        QVERIFY(writeFile(path, "Meeting notes\nBring the flow meter.\n"));
     } else if (!damage.isEmpty()) {
         // One changed digit, as a hand edit would leave it.
         QFile file(path);
@@ -511,7 +851,8 @@ void TestCliEndToEnd::readIntoNoFolderSendsNothing()
 
 void TestCliEndToEnd::noTarget()
 {
-    const QString nowhere = m_dir.filePath(QStringLiteral("no-such-port"));
+    // A device that exists but is no serial port: the search waits its time, then names it.
+    const QString nowhere = QStringLiteral("/dev/null");
     QElapsedTimer clock;
     clock.start();
     const CliRun run = runCli({QStringLiteral("--port"), nowhere, QStringLiteral("--timeout"), QStringLiteral("0.5"),
@@ -657,7 +998,8 @@ void TestCliEndToEnd::flashErrors_data()
                                      << QStringLiteral("%1: line 2: ") + hexLoadText(HexMalformed) << false;
     QTest::newRow("no colon") << noColon << QString() << 4 << QStringLiteral("%1: line 1: ") + hexLoadText(HexNoColon)
                               << false;
-    QTest::newRow("missing") << QByteArray() << QString() << 4 << QStringLiteral("%1: ") + hexLoadText(HexCannotOpen)
+    QTest::newRow("missing") << QByteArray() << QString() << 4
+                             << QStringLiteral("%1: ") + hexLoadText(HexCannotOpen) + QStringLiteral(": No such file or directory")
                              << false;
     QTest::newRow("data only outside the flash")
         << QByteArray(":020000040900F1\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n") << QString()

@@ -175,7 +175,7 @@ void TestProjectWindow::cancelledDialogsDoNothing()
 void TestProjectWindow::loadRefusals_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("prepare"); // "none", "stamped", "edited"
+    QTest::addColumn<QString>("prepare"); // "none", "stamped", "edited", "text"
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::newRow("upper-case extension") << "setup.LIN" << "stamped" << "Error"
@@ -183,6 +183,9 @@ void TestProjectWindow::loadRefusals_data()
     QTest::newRow("missing file") << "absent.lin" << "none" << "Error" << "cannot open File";
     QTest::newRow("edited by hand") << "edited.lin" << "edited" << "Failure"
                                     << "Checksum of project-file not valid";
+    // pelmar-cli tells the same words for this file (tst_cli_e2e).
+    QTest::newRow("renamed text file") << "notes.lin" << "text" << "Failure"
+                                       << "Checksum of project-file not valid";
 }
 
 void TestProjectWindow::loadRefusals()
@@ -190,7 +193,11 @@ void TestProjectWindow::loadRefusals()
     QFETCH(QString, name);
     QFETCH(QString, prepare);
     const QString path = m_dir.filePath(name);
-    if (prepare != QLatin1String("none")) {
+    if (prepare == QLatin1String("text")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("Meeting notes\nBring the flow meter.\n");
+    } else if (prepare != QLatin1String("none")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(writeProjectText(populatedSet()));
