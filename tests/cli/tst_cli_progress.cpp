@@ -69,12 +69,19 @@ void TestCliProgress::liveCsvKeepsColumnsForMissingValues()
     live.pt100Resistance = std::nanf("");
     live.volumeFlow = 238.79934f;
     const QList<QByteArray> header = liveCsvHeader().split(',');
-    const QList<QByteArray> values = liveCsvLine(live).split(',');
+    const QDateTime time(QDate(2026, 3, 1), QTime(23, 59, 58, 7), Qt::OffsetFromUTC, 3600);
+    const QList<QByteArray> values = liveCsvLine(time, live).split(',');
     QCOMPARE(values.size(), header.size());
+    // Always UTC, whatever zone the time came in.
+    QCOMPARE(values.at(header.indexOf("time_utc")), QByteArray("2026-03-01T22:59:58.007Z"));
     QCOMPARE(values.at(header.indexOf("frequency_hz")), QByteArray("600.5"));
     // No PT100 on this converter: an empty cell, not "nan".
     QCOMPARE(values.at(header.indexOf("pt100_ohm")), QByteArray());
     QCOMPARE(values.at(header.indexOf("volume_flow_l_min")), QByteArray("238.7993"));
+    // JSON has no NaN: the missing value is null there.
+    const QJsonObject json = liveJson(time, live);
+    QCOMPARE(json.value(QStringLiteral("pt100_ohm")).type(), QJsonValue::Null);
+    QCOMPARE(json.size(), header.size());
 }
 
 QTEST_GUILESS_MAIN(TestCliProgress)
