@@ -768,6 +768,10 @@ void TestCliEndToEnd::usageErrors_data()
                                  << "pelmar-cli: --timeout takes seconds above 0 up to 3600, not \"soon\"";
     QTest::newRow("missing value") << QStringList{"--port"} << "pelmar-cli: --port needs a value";
     QTest::newRow("two files") << QStringList{"write", "a.lin", "b.lin"} << "pelmar-cli: write: unexpected argument \"b.lin\"";
+    QTest::newRow("json and project on standard output") << QStringList{"read", "--format=json", "-o", "-"}
+                                                         << "pelmar-cli: read --format json already writes to standard "
+                                                            "output; -o - would mix the project into it";
+    QTest::newRow("empty log name") << QStringList{"--log=", "detect"} << "pelmar-cli: --log needs a file";
 }
 
 void TestCliEndToEnd::usageErrors()
