@@ -154,10 +154,11 @@ int LinkController::queueLatest(quint32 id, const void *body)
             return length;
         }
     }
-    // The head may be on the wire already; any later slot of this id has not been sent yet.
+    // The head may be on the wire already; any later slot of this id has not been sent yet. A slot
+    // queued with queueRequest keeps its body (the record that ends forcing at close must go as it is).
     for (int i = 1; i < m_queueCount; ++i) {
         Slot &slot = m_queue[std::size_t((m_queueRead + i) % kQueueSlots)];
-        if (slot.id == id) {
+        if (slot.id == id && slot.latest) {
             fill(slot);
             return length;
         }
@@ -165,18 +166,20 @@ int LinkController::queueLatest(quint32 id, const void *body)
     if (m_queueCount == kQueueSlots) {
         Slot waiting;
         waiting.id = id;
+        waiting.latest = true;
         fill(waiting);
         m_waitingForRoom.append(waiting);
         return length;
     }
-    appendLocked(id, body, length);
+    appendLocked(id, body, length, true);
     return length;
 }
 
-void LinkController::appendLocked(quint32 id, const void *body, int length)
+void LinkController::appendLocked(quint32 id, const void *body, int length, bool latest)
 {
     Slot &slot = m_queue[std::size_t(m_queueWrite)];
     slot.id = id;
+    slot.latest = latest;
     if (length > 0) {
         if (body)
             std::memcpy(slot.body.data(), body, std::size_t(length));
@@ -197,7 +200,7 @@ void LinkController::removeOutstanding()
     --m_queueCount;
     if (!m_waitingForRoom.isEmpty()) {
         const Slot waiting = m_waitingForRoom.takeFirst();
-        appendLocked(waiting.id, waiting.body.data(), std::max(0, bodyLength(waiting.id)));
+        appendLocked(waiting.id, waiting.body.data(), std::max(0, bodyLength(waiting.id)), true);
     }
 }
 

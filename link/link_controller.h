@@ -54,8 +54,8 @@ public:
     // Copies bodyLength(id) bytes of `body` (null allowed when that is 0) into the queue; returns
     // that length, or -1 when the id is no assigned request id or all slots are taken.
     int queueRequest(quint32 id, const void *body);
-    // For requests where only the newest body matters (forcing): a not yet sent request of this id
-    // takes the new body; with the queue full the request waits for the next free slot instead of
+    // For requests where only the newest body matters (forcing): a not yet sent request of this id,
+    // queued here too, takes the new body; with the queue full the request waits for the next free slot instead of
     // being refused. Returns the body length, or -1 for an id that is no request.
     int queueLatest(quint32 id, const void *body);
     int connected() const { return m_connected; }
@@ -88,6 +88,8 @@ private:
 
     struct Slot {
         quint32 id = 0;
+        // Queued by queueLatest, so a newer body may take its place; others keep their body.
+        bool latest = false;
         std::array<quint8, kSlotBodyBytes> body{};
     };
 
@@ -110,7 +112,7 @@ private:
     // Emits `text` for `path` unless it is what was last said about that port.
     void reportPortProblem(const QString &path, const QString &text);
     void removeOutstanding();
-    void appendLocked(quint32 id, const void *body, int length);
+    void appendLocked(quint32 id, const void *body, int length, bool latest = false);
 
     QTimer m_tickTimer;
     QElapsedTimer m_monotonic;

@@ -577,8 +577,13 @@ void TestMorvikComm::latestWaitsForRoomAndOnlyTheNewestIsSent()
     for (int i = 0; i < 5; ++i)
         QCOMPARE(m_link->queueLatest(MSG_FORCE_MEASUREMENT_SET, force.constData()), 48);
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_FORCE_MEASUREMENT_SET)), 2, 5000);
+    // A record queued the ordinary way (the one that ends forcing at close) is never overwritten.
+    QCOMPARE(m_link->queueRequest(MSG_GET_ID, nullptr), 0);
+    QCOMPARE(m_link->queueRequest(MSG_FORCE_MEASUREMENT_SET, force.constData()), 48);
+    QCOMPARE(m_link->queueLatest(MSG_FORCE_MEASUREMENT_SET, force.constData()), 48);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_FORCE_MEASUREMENT_SET)), 4, 5000);
     QTest::qWait(200);
-    QCOMPARE(m_target->countOf(MSG_FORCE_MEASUREMENT_SET), 2);
+    QCOMPARE(m_target->countOf(MSG_FORCE_MEASUREMENT_SET), 4);
     QCOMPARE(m_link->queueLatest(kResponseBit | MSG_GET_ID, nullptr), -1);
 }
 
