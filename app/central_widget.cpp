@@ -55,7 +55,10 @@ CentralWidget::CentralWidget(TargetSet *targetSet, QWidget *parent, MorvikComm *
     wirePages();
     if (m_link) {
         connect(m_link, &MorvikComm::sig_DataReceived, this,
-                [this](unsigned int id, unsigned char *) { m_progress.answered(id); });
+                [this](unsigned int id, unsigned char *) {
+                    m_progress.answered(id);
+                    updateSequenceButtons();
+                });
     }
 }
 
@@ -260,7 +263,19 @@ int CentralWidget::queue(quint32 id, const void *body)
         qCWarning(lcApp) << "request refused by the link:" << messageName(id);
     else
         m_progress.queued(id);
+    updateSequenceButtons();
     return length;
+}
+
+void CentralWidget::updateSequenceButtons()
+{
+    // A second sequence started while the first still waits for answers would leave the pages
+    // showing the first one's records instead of what the converter holds.
+    const bool running = !m_progress.isEmpty();
+    for (int i : {ButtonWrite, ButtonReadRam, ButtonWriteExt, ButtonWriteInt, ButtonWriteRam, ButtonReadExt,
+                  ButtonReadInt, ButtonRead})
+        m_buttons[i]->setEnabled(!running && !m_firmwareHoldsButtons);
+    m_buttons[ButtonWritePickoff]->setEnabled(!running);
 }
 
 int CentralWidget::queueAll(const QVector<SequenceRequest> &requests)
@@ -476,9 +491,8 @@ void CentralWidget::catchReleaseTabs(bool enable)
     for (int i = 0; i < m_tabs->count(); ++i)
         m_tabs->setTabEnabled(i, !enable);
     m_tabs->setCurrentIndex(current);
-    for (int i : {ButtonWrite, ButtonReadRam, ButtonWriteExt, ButtonWriteInt, ButtonWriteRam,
-                  ButtonReadExt, ButtonReadInt, ButtonRead})
-        m_buttons[i]->setEnabled(!enable);
+    m_firmwareHoldsButtons = enable;
+    updateSequenceButtons();
 }
 
 void CentralWidget::ConnectionLost()
@@ -498,6 +512,7 @@ void CentralWidget::ConnectionLost()
     m_writeCutOffByLoss = !cutOff.isEmpty();
     // The link drops its queue when it connects again, so nothing of it will be answered.
     m_progress.clear();
+    updateSequenceButtons();
     // A sequence cut short by the loss would otherwise leave the wait cursor behind.
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();

@@ -139,6 +139,8 @@ private:
     // Bytes of all requests the link took.
     int queueAll(const QVector<SequenceRequest> &requests);
     void setBusy(bool waitCursor);
+    // The buttons that start a sequence are off while one runs or the firmware page holds them.
+    void updateSequenceButtons();
     // Stores a lamp look; false for an unknown memory id or state.
     bool setLamp(std::array<QLabel *, 4> &lamps, int id, int state);
 
@@ -158,6 +160,7 @@ private:
     // What the running sequence still waits for; a loss tells from it what was cut off.
     SequenceProgress m_progress;
     bool m_writeCutOffByLoss = false;
+    bool m_firmwareHoldsButtons = false;
     // The fluid page is held disabled while the compensation is "Basic", not only during a read.
     bool m_fluidHeldByCompensation = false;
     QMetaObject::Connection m_forceRestore;

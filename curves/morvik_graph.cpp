@@ -1,5 +1,6 @@
 #include "curves/morvik_graph.h"
 
+#include "curves/curve_refusal.h"
 #include "curves/graph_sampling.h"
 #include "curves/linearisation.h"
 
@@ -116,11 +117,22 @@ void MorvikGraph::setCalibData(const qv__pc_link__calib_table_t &calibTable)
     const int count = int(std::min(calibTable.pointCount, quint32(kCalibPointCount)));
     if (count == 0)
         return;
-    if (linSetCalibTable(calibTable.points, count, kCalibSlot) != kLinOk)
-        qCDebug(lcGraph) << "set Table failed";
     for (int i = 0; i < count; ++i) {
         m_measured1.x.append(double(calibTable.points[i].fv));
         m_measured1.y.append(double(calibTable.points[i].kFactor));
+    }
+    const auto refuse = [this, &calibTable, count] {
+        const QString why = interpolationRefusal(
+            count, kCalibPointCount,
+            [&calibTable](int i) { return std::pair{calibTable.points[i].fv, calibTable.points[i].kFactor}; },
+            QStringLiteral("F/V"), tr("curve"));
+        m_refusals << (why.isEmpty() ? tr("curve cannot be interpolated") : why);
+    };
+    // A refused table leaves the engine's slot as it was: sampling it would draw the previous table's line.
+    if (linSetCalibTable(calibTable.points, count, kCalibSlot) != kLinOk) {
+        qCDebug(lcGraph) << "set Table failed";
+        refuse();
+        return;
     }
     for (double x : calibrationSampleAbscissae(calibTable.points[0].fv, calibTable.points[count - 1].fv)) {
         float k = 0;
@@ -132,6 +144,10 @@ void MorvikGraph::setCalibData(const qv__pc_link__calib_table_t &calibTable)
         m_interpolated1.x.append(x);
         m_interpolated1.y.append(double(k));
     }
+    if (m_interpolated1.x.size() < 2) {
+        m_interpolated1 = {};
+        refuse();
+    }
 }
 
 void MorvikGraph::setFluidData(const qv__pc_link__fluid_table_t &fluidTable)
@@ -139,13 +155,24 @@ void MorvikGraph::setFluidData(const qv__pc_link__fluid_table_t &fluidTable)
     setTitle(fluidTable.fluidName);
     const int densityCount = int(std::min(fluidTable.densityCount, quint32(kDensityPointCount)));
     const int viscosityCount = int(std::min(fluidTable.viscosityCount, quint32(kViscosityPointCount)));
-    const auto sample = [](const qv__pc_link__fluid_point_t *points, int count, int (*set)(const qv__pc_link__fluid_point_t *, int),
-                           int (*at)(float, float &), Series &measured, Series &interpolated) {
-        if (set(points, count) != kLinOk)
-            qCDebug(lcGraph) << "set Table failed";
+    const auto sample = [this](const qv__pc_link__fluid_point_t *points, int count, int capacity,
+                               int (*set)(const qv__pc_link__fluid_point_t *, int), int (*at)(float, float &),
+                               const QString &curve, Series &measured, Series &interpolated) {
         for (int i = 0; i < count; ++i) {
             measured.x.append(double(points[i].temperature));
             measured.y.append(double(points[i].value));
+        }
+        const auto refuse = [&] {
+            const QString why = interpolationRefusal(
+                count, capacity, [points](int i) { return std::pair{points[i].temperature, points[i].value}; },
+                tr("temperature"), curve);
+            m_refusals << (why.isEmpty() ? tr("%1 cannot be interpolated").arg(curve) : why);
+        };
+        // A refused table leaves the engine's table as it was: sampling it would draw the previous line.
+        if (set(points, count) != kLinOk) {
+            qCDebug(lcGraph) << "set Table failed";
+            refuse();
+            return;
         }
         for (double t : fluidSampleTemperatures(points[0].temperature, points[count - 1].temperature)) {
             float value = 0;
@@ -156,18 +183,38 @@ void MorvikGraph::setFluidData(const qv__pc_link__fluid_table_t &fluidTable)
             interpolated.x.append(t);
             interpolated.y.append(double(value));
         }
+        if (interpolated.x.size() < 2) {
+            interpolated = {};
+            refuse();
+        }
     };
     if (densityCount != 0)
-        sample(fluidTable.densityPoints, densityCount, linSetDensityTable, linDensityAt, m_measured1, m_interpolated1);
+        sample(fluidTable.densityPoints, densityCount, kDensityPointCount, linSetDensityTable, linDensityAt,
+               tr("density curve"), m_measured1, m_interpolated1);
     if (viscosityCount != 0)
-        sample(fluidTable.viscosityPoints, viscosityCount, linSetViscosityTable, linViscosityAt, m_measured2,
-               m_interpolated2);
+        sample(fluidTable.viscosityPoints, viscosityCount, kViscosityPointCount, linSetViscosityTable,
+               linViscosityAt, tr("viscosity curve"), m_measured2, m_interpolated2);
 }
 
 void MorvikGraph::addTitleRow()
 {
     m_plot->plotLayout()->insertRow(0);
     m_plot->plotLayout()->addElement(0, 0, new QCPTextElement(m_plot, m_title));
+}
+
+void MorvikGraph::addRefusalText()
+{
+    if (m_refusals.isEmpty())
+        return;
+    auto *text = new QCPItemText(m_plot);
+    text->setObjectName(QStringLiteral("refusal"));
+    text->position->setType(QCPItemPosition::ptAxisRectRatio);
+    text->position->setCoords(0.5, 0.1);
+    text->setPositionAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    text->setText(m_refusals.join(QLatin1Char('\n')));
+    text->setColor(Qt::red);
+    text->setBrush(QColor(255, 255, 255, kLegendAlpha));
+    text->setPadding(QMargins(6, 4, 6, 4));
 }
 
 void MorvikGraph::buildCalibPlot()
@@ -198,6 +245,7 @@ void MorvikGraph::buildCalibPlot()
     addTitleRow();
     m_plot->xAxis->setLabel(QStringLiteral("Frequency[Hz/mm²/s]"));
     m_plot->yAxis->setLabel(QStringLiteral("K0 [p/l]"));
+    addRefusalText();
     m_plot->replot();
 }
 
@@ -258,6 +306,7 @@ void MorvikGraph::buildFluidPlot()
     addTitleRow();
     m_plot->xAxis->setLabel(QStringLiteral("Temperature[°C]"));
     m_plot->yAxis->setLabel(QStringLiteral("Viscosity [mm²/s]"));
+    addRefusalText();
     m_plot->replot();
 }
 

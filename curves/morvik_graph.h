@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <functional>
@@ -46,6 +47,8 @@ public:
     const Series &interpolated2() const { return m_interpolated2; }
     const Series &measured1() const { return m_measured1; }
     const Series &measured2() const { return m_measured2; }
+    // Why a table got no interpolated line, as the graph says it; empty when it has its line.
+    QStringList refusals() const { return m_refusals; }
 
 public slots:
     void on_pB_Back_clicked();
@@ -61,6 +64,7 @@ private:
     void setTitle(const char (&name)[kTextFieldSize]);
     void addTitleRow();
     void showOriginal();
+    void addRefusalText();
 
     Mode m_mode = Mode::Calibration;
     QString m_title;
@@ -68,6 +72,7 @@ private:
     Series m_interpolated2;
     Series m_measured1;
     Series m_measured2;
+    QStringList m_refusals;
 
     QCustomPlot *m_plot = nullptr;
     QPushButton *m_back = nullptr;

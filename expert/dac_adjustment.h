@@ -9,7 +9,7 @@ namespace DacAdjustment {
 constexpr double kFullScaleV = 2.5;
 constexpr quint32 kMaxCode = 65535;
 constexpr int kRangeHalfWidthCodes = 15000;
-constexpr int kRangeTopCode = 65536;
+constexpr int kRangeTopCode = int(kMaxCode);
 constexpr double kCodesPerVolt = 6245.5;      // estimate for a voltage output
 constexpr double kCodesPerMilliamp = 3122.75; // estimate for a current output
 // Points used for a row that was never adjusted (code 0).

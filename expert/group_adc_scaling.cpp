@@ -1,11 +1,12 @@
 #include "expert/group_adc_scaling.h"
 
-#include "settings/number_validators.h"
+#include "expert/dac_adjustment.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
@@ -14,7 +15,8 @@ namespace {
 
 constexpr int kValueEditMaxWidthPx = 100;
 constexpr int kSliderMinWidthPx = 500;
-constexpr int kInitialRangeTop = 65536;
+// The DAC has 16 bits: no code above its last one can be chosen.
+constexpr int kInitialRangeTop = int(DacAdjustment::kMaxCode);
 constexpr int kValueMax = 20;
 constexpr int kUnitIndexCurrent = 2;
 
@@ -52,7 +54,9 @@ GroupADCScaling::Row GroupADCScaling::makeRow(int gridRow, const char *suffix)
     Row row;
     row.value = new QLineEdit(this);
     row.value->setObjectName(QStringLiteral("leValue") + QLatin1String(suffix));
-    row.value->setValidator(new PlainIntValidator(0, kValueMax, row.value));
+    // Whole numbers 0..20 only; an integer validator would still let 21..99 stand as "intermediate".
+    row.value->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^(%1|1?[0-9])$").arg(kValueMax)), row.value));
     row.value->setMaximumWidth(kValueEditMaxWidthPx);
     // Room for two digits and the cursor, whatever the font.
     row.value->setMinimumWidth(row.value->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);

@@ -3,6 +3,7 @@
 #include "app/message_boxes.h"
 #include "expert/crystal_factors.h"
 #include "expert/expert_log.h"
+#include "expert/request_refused.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "link/target_set.h"
@@ -93,7 +94,10 @@ void GroupCrystalFactor::start(Handler handler)
         MessageBoxes::noConnection(this);
         return;
     }
-    m_link->queueRequest(MSG_GET_LIVE_DATA, nullptr);
+    if (m_link->queueRequest(MSG_GET_LIVE_DATA, nullptr) < 0) {
+        reportRefusedRequest(this);
+        return;
+    }
     connect(this, &GroupCrystalFactor::sig_LiveDataReceived, this, handler, Qt::UniqueConnection);
 }
 
@@ -201,7 +205,8 @@ void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live
         break;
     }
     qCDebug(lcExpert) << "crystal correction written:" << value;
-    m_link->queueRequest(MSG_HW_CONFIG_SET, &hw);
+    if (m_link->queueRequest(MSG_HW_CONFIG_SET, &hw) < 0)
+        reportRefusedRequest(this);
 }
 
 void GroupCrystalFactor::setCrystalFactorsFromHWConfig(qv__pc_link__hardware_config_t hwConfigIN)

@@ -3,6 +3,7 @@
 #include "app/message_boxes.h"
 #include "expert/expert_log.h"
 #include "expert/master_code.h"
+#include "expert/request_refused.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "link/target_set.h"
@@ -125,8 +126,12 @@ void GroupMasterCode::writeMasterSettings()
     }
     qv__pc_link__hardware_config_t &hw = m_targetSet->hwConfig;
     hw.masterCode = MasterCode::storeCode(hw.masterCode, m_code);
-    m_link->queueRequest(MSG_HW_CONFIG_SET, &hw);
-    m_link->queueRequest(MSG_CALIB_FLUID_DATA_TO_FLASH, nullptr);
+    // No store without the configuration before it; a refused store is said as well.
+    if (m_link->queueRequest(MSG_HW_CONFIG_SET, &hw) < 0
+        || m_link->queueRequest(MSG_CALIB_FLUID_DATA_TO_FLASH, nullptr) < 0) {
+        reportRefusedRequest(this);
+        return;
+    }
     setEditColour(kGreen);
     emit masterSettingsChanged(m_code);
 }

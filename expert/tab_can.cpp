@@ -103,7 +103,8 @@ void TabCAN::identifierTyped(const QString &text, int base, QLineEdit *other)
         other->setText(base == 16 ? QString::number(value) : hexText(value).toUpper());
         m_rewriting = false;
     }
-    if (!parsed || !inRange) {
+    m_identifierValid = parsed && inRange;
+    if (!m_identifierValid) {
         colourEdits(kRed);
         return;
     }
@@ -126,9 +127,14 @@ void TabCAN::onBaudrateChanged(int index)
     if (m_rewriting || index < 0)
         return;
     m_loadedBaudIndex = index;
-    bool ok = false;
-    const uint identifier = m_decimal->text().toUInt(&ok, 10);
-    m_targetSet->calibConfig.canSettings = CanSettings::encode(ok ? identifier : 0, index);
+    quint32 identifier = 0;
+    bool inRange = false;
+    // A red identifier is never stored, whether as typed or as a made-up one beside the new bit rate;
+    // the bit rate follows once the identifier is valid again.
+    if (!m_identifierValid || !CanSettings::parseIdentifier(m_decimal->text(), 10, &identifier, &inRange)
+        || !inRange)
+        return;
+    m_targetSet->calibConfig.canSettings = CanSettings::encode(identifier, index);
 }
 
 void TabCAN::switchClicked()
@@ -150,6 +156,7 @@ void TabCAN::setCANConfigFromTarget(qv__pc_link__calib_config_t calibConfigIN)
     m_hex->setText(hexText(identifier));
     m_baud->setCurrentIndex(m_loadedBaudIndex < m_baud->count() ? m_loadedBaudIndex : -1);
     m_rewriting = false;
+    m_identifierValid = true;
     colourEdits(kGreen);
 }
 

@@ -46,6 +46,8 @@ private:
     QLineEdit *m_hex = nullptr;
     QComboBox *m_baud = nullptr;
     bool m_rewriting = false;
+    // False while the edits are red: nothing of canSettings changes then, not even the bit rate.
+    bool m_identifierValid = true;
     // A loaded bit-rate index outside the list is kept as the target holds it.
     int m_loadedBaudIndex = 0;
 };

@@ -8,6 +8,7 @@
 #include "expert/group_led_mode.h"
 #include "expert/group_master_code.h"
 #include "expert/master_code.h"
+#include "expert/request_refused.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "link/target_set.h"
@@ -47,9 +48,6 @@ TabMasterSettings::TabMasterSettings(MorvikComm *link, TargetSet *targetSet, QWi
     grid->addWidget(m_temp, 2, 0);
     grid->addWidget(m_led, 2, 1);
     grid->setRowStretch(3, 1);
-
-    m_forcePace.setSingleShot(true);
-    connect(&m_forcePace, &QTimer::timeout, this, &TabMasterSettings::flushForce);
 
     connect(this, &TabMasterSettings::sig_HWConfig, m_masterCode, &GroupMasterCode::setCodeFromTarget);
     connect(this, &TabMasterSettings::sig_HWConfig, m_crystal, &GroupCrystalFactor::setCrystalFactorsFromHWConfig);
@@ -142,8 +140,12 @@ void TabMasterSettings::startPoint(Output output, Point point)
         g->setRangeUp(range.low, range.high);
     else
         g->setRangeLow(range.low, range.high);
-    m_pendingForce.reset();
-    sendForce(output, quint32(estimate), true);
+    if (!sendForce(output, quint32(estimate), true)) {
+        reportRefusedRequest(this);
+        g->resetStartButtons();
+        setOthersEnabled(output, true);
+        return;
+    }
     m_lastCode[output][point] = estimate;
     using Handler = void (TabMasterSettings::*)(int);
     static constexpr Handler handlers[2][2] = {
@@ -165,23 +167,11 @@ void TabMasterSettings::codeChanged(Output output, Point point, int code)
     if (code == last)
         return;
     last = code;
-    m_pendingForce = PendingForce{output, quint32(qMax(code, 0))};
-    if (!m_forcePace.isActive())
-        flushForce();
-}
-
-void TabMasterSettings::flushForce()
-{
-    if (!m_pendingForce)
+    if (!connected())
         return;
-    if (!connected()) {
-        m_pendingForce.reset();
-        return;
-    }
-    // A refused request (full queue) stays pending and is tried again after the pause.
-    if (sendForce(m_pendingForce->output, m_pendingForce->code, true))
-        m_pendingForce.reset();
-    m_forcePace.start(kForceIntervalMs);
+    // A drag sends as fast as the target answers: only the newest code waits in the link's queue.
+    if (!sendForce(output, quint32(qMax(code, 0)), true))
+        reportRefusedRequest(this);
 }
 
 bool TabMasterSettings::sendForce(Output output, quint32 code, bool enable)
@@ -194,7 +184,7 @@ bool TabMasterSettings::sendForce(Output output, quint32 code, bool enable)
         force.tempDacForceEnable = enable ? 1 : 0;
         force.tempDacForceValue = code;
     }
-    return m_link->queueRequest(MSG_FORCE_MEASUREMENT_SET, &force) >= 0;
+    return m_link->queueLatest(MSG_FORCE_MEASUREMENT_SET, &force) >= 0;
 }
 
 void TabMasterSettings::FlowAnalogForce(uint32_t value, bool enable)
@@ -212,11 +202,11 @@ void TabMasterSettings::stop(Output output)
     GroupADCScaling *g = group(output);
     disconnect(g, &GroupADCScaling::lowerValueChanged, this, nullptr);
     disconnect(g, &GroupADCScaling::upperValueChanged, this, nullptr);
-    m_pendingForce.reset();
-    m_forcePace.stop();
     if (connected()) {
+        // Replaces a code still waiting, and waits for room itself: the forcing always ends.
         const qv__pc_link__force_measurement_data_t none{};
-        m_link->queueRequest(MSG_FORCE_MEASUREMENT_SET, &none);
+        if (m_link->queueLatest(MSG_FORCE_MEASUREMENT_SET, &none) < 0)
+            reportRefusedRequest(this);
     }
     if (!m_adjusting)
         return;
@@ -265,7 +255,8 @@ void TabMasterSettings::save(Output output)
         MessageBoxes::noConnection(this);
         return;
     }
-    m_link->queueRequest(MSG_HW_CONFIG_SET, &hw);
+    if (m_link->queueRequest(MSG_HW_CONFIG_SET, &hw) < 0)
+        reportRefusedRequest(this);
 }
 
 void TabMasterSettings::setUpGUIFunctionalCode(unsigned int code)

@@ -2,12 +2,10 @@
 
 #include "link/device_records.h"
 
-#include <QTimer>
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 class GroupADCScaling;
 class GroupCrystalFactor;
@@ -22,10 +20,6 @@ class TabMasterSettings : public QWidget
 {
     Q_OBJECT
 public:
-    // Pause between two forcing records while a slider moves, so the link's queue never overflows
-    // and the last code always reaches the target.
-    static constexpr int kForceIntervalMs = 50;
-
     TabMasterSettings(MorvikComm *link, TargetSet *targetSet, QWidget *parent = nullptr);
 
     MorvikComm *link() const { return m_link; }
@@ -75,7 +69,6 @@ private:
     void stop(Output output);
     void save(Output output);
     bool sendForce(Output output, quint32 code, bool enable);
-    void flushForce();
 
     MorvikComm *m_link = nullptr;
     TargetSet *m_targetSet = nullptr;
@@ -87,10 +80,4 @@ private:
     bool m_adjusting = false;
     // The last code each code handler sent, by output and point.
     std::array<std::array<int, 2>, 2> m_lastCode{};
-    struct PendingForce {
-        Output output;
-        quint32 code;
-    };
-    std::optional<PendingForce> m_pendingForce;
-    QTimer m_forcePace;
 };

@@ -130,8 +130,56 @@ int LinkController::queueRequest(quint32 id, const void *body)
         qCWarning(lcLink) << "transmit queue full, request" << id << "refused";
         return -1;
     }
+    appendLocked(id, body, length);
+    return length;
+}
+
+int LinkController::queueLatest(quint32 id, const void *body)
+{
+    if (id < 1 || id > kMaxRequestId)
+        return -1;
+    const int length = bodyLength(id);
+    if (length < 0)
+        return -1;
+    const auto fill = [body, length](Slot &slot) {
+        if (length > 0 && body)
+            std::memcpy(slot.body.data(), body, std::size_t(length));
+        else if (length > 0)
+            std::fill_n(slot.body.begin(), length, quint8(0));
+    };
+    QMutexLocker lock(&m_queueMutex);
+    for (Slot &waiting : m_waitingForRoom) {
+        if (waiting.id == id) {
+            fill(waiting);
+            return length;
+        }
+    }
+    // The head may be on the wire already; any later slot of this id has not been sent yet. A slot
+    // queued with queueRequest keeps its body (the record that ends forcing at close must go as it is).
+    for (int i = 1; i < m_queueCount; ++i) {
+        Slot &slot = m_queue[std::size_t((m_queueRead + i) % kQueueSlots)];
+        if (slot.id == id && slot.latest) {
+            fill(slot);
+            return length;
+        }
+    }
+    if (m_queueCount == kQueueSlots) {
+        Slot waiting;
+        waiting.id = id;
+        waiting.latest = true;
+        fill(waiting);
+        m_waitingForRoom.append(waiting);
+        return length;
+    }
+    appendLocked(id, body, length, true);
+    return length;
+}
+
+void LinkController::appendLocked(quint32 id, const void *body, int length, bool latest)
+{
     Slot &slot = m_queue[std::size_t(m_queueWrite)];
     slot.id = id;
+    slot.latest = latest;
     if (length > 0) {
         if (body)
             std::memcpy(slot.body.data(), body, std::size_t(length));
@@ -140,7 +188,6 @@ int LinkController::queueRequest(quint32 id, const void *body)
     }
     m_queueWrite = (m_queueWrite + 1) % kQueueSlots;
     ++m_queueCount;
-    return length;
 }
 
 void LinkController::removeOutstanding()
@@ -151,6 +198,10 @@ void LinkController::removeOutstanding()
         return;
     m_queueRead = (m_queueRead + 1) % kQueueSlots;
     --m_queueCount;
+    if (!m_waitingForRoom.isEmpty()) {
+        const Slot waiting = m_waitingForRoom.takeFirst();
+        appendLocked(waiting.id, waiting.body.data(), std::max(0, bodyLength(waiting.id)), true);
+    }
 }
 
 void LinkController::tick()
@@ -319,6 +370,7 @@ void LinkController::targetFound()
         // Reset before announcing, so requests queued by the announcement's receivers survive.
         QMutexLocker lock(&m_queueMutex);
         m_queueRead = m_queueWrite = m_queueCount = 0;
+        m_waitingForRoom.clear();
     }
     m_ringRead = m_ringWrite = m_ringCount = 0;
     m_decoder = FrameDecoder(FrameDecoder::Accept::Responses);

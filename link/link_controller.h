@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QTimer>
+#include <QVector>
 
 #include <array>
 #include <functional>
@@ -53,6 +54,10 @@ public:
     // Copies bodyLength(id) bytes of `body` (null allowed when that is 0) into the queue; returns
     // that length, or -1 when the id is no assigned request id or all slots are taken.
     int queueRequest(quint32 id, const void *body);
+    // For requests where only the newest body matters (forcing): a not yet sent request of this id,
+    // queued here too, takes the new body; with the queue full the request waits for the next free slot instead of
+    // being refused. Returns the body length, or -1 for an id that is no request.
+    int queueLatest(quint32 id, const void *body);
     int connected() const { return m_connected; }
     // System location of the connected port; empty while searching.
     QString portName() const;
@@ -83,6 +88,8 @@ private:
 
     struct Slot {
         quint32 id = 0;
+        // Queued by queueLatest, so a newer body may take its place; others keep their body.
+        bool latest = false;
         std::array<quint8, kSlotBodyBytes> body{};
     };
 
@@ -105,6 +112,7 @@ private:
     // Emits `text` for `path` unless it is what was last said about that port.
     void reportPortProblem(const QString &path, const QString &text);
     void removeOutstanding();
+    void appendLocked(quint32 id, const void *body, int length, bool latest = false);
 
     QTimer m_tickTimer;
     QElapsedTimer m_monotonic;
@@ -147,6 +155,8 @@ private:
     int m_queueRead = 0;
     int m_queueWrite = 0;
     int m_queueCount = 0;
+    // Requests of queueLatest that found the queue full, one per id, in the order they came.
+    QVector<Slot> m_waitingForRoom;
     quint32 m_outstandingId = 0;
     // Loss limit outside Waiting; a request resent after a garbled answer keeps the limit it had
     // while it was being waited for, so a long memory copy is not cut by the idle limit.

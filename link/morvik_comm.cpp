@@ -23,6 +23,11 @@ int MorvikComm::queueRequest(quint32 id, const void *body)
     return m_link->queueRequest(id, body);
 }
 
+int MorvikComm::queueLatest(quint32 id, const void *body)
+{
+    return m_link->queueLatest(id, body);
+}
+
 int MorvikComm::connected() const
 {
     return m_link->connected();

@@ -20,6 +20,8 @@ public:
     void setExtraPorts(const QStringList &paths);
     // Body length queued, or -1 for an unassigned id or a full queue.
     int queueRequest(quint32 id, const void *body);
+    // Newest body only, waits for room rather than being refused (LinkController::queueLatest).
+    int queueLatest(quint32 id, const void *body);
     // 1 while a target is connected.
     int connected() const;
     // The connected port's system location, for the status bar.

@@ -198,8 +198,9 @@ void GroupSimulation::setForceSettingsFromTarget(qv__pc_link__force_measurement_
 
 void GroupSimulation::sendForceRecord()
 {
+    // Only the newest record matters, and it waits for room rather than being refused.
     if (m_link)
-        m_link->queueRequest(MSG_FORCE_MEASUREMENT_SET, &m_force);
+        m_link->queueLatest(MSG_FORCE_MEASUREMENT_SET, &m_force);
 }
 
 void GroupSimulation::clearInputForcing()

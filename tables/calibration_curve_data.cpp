@@ -53,40 +53,31 @@ void CalibrationCurveData::clear()
     points.clear();
 }
 
-CalibrationCurveData::Edit CalibrationCurveData::editCell(int row, int column, const QString &text,
-                                                          bool rowHasAllCells, bool otherCellsFilled)
+void CalibrationCurveData::editCell(int row, int column, const QString &text)
 {
-    if (row < 0 || column < 0 || column >= CalibrationPointText::ColumnCount)
-        return Edit::Applied;
-    if (text.isEmpty()) {
-        if (!rowHasAllCells)
-            return Edit::RowIncomplete;
-        // Only a complete row loses its point; clearing its second cell removes nothing more.
-        if (otherCellsFilled) {
-            if (row < points.size())
-                points.remove(row);
-            if (pointCount > 0)
-                --pointCount;
-        }
-        return Edit::Applied;
-    }
-    if (row < pointCount) {
-        if (row >= points.size())
-            points.resize(row + 1);
-        points[row].text[size_t(column)] = text;
-        if (points[row].allEqual(QStringLiteral("0"))) {
-            points.remove(row);
-            --pointCount;
-        }
-        return Edit::Applied;
-    }
-    if (text == QLatin1String("0") || row >= kCalibPointCount)
-        return Edit::Applied;
+    if (row < 0 || row >= kCalibPointCount || column < 0 || column >= CalibrationPointText::ColumnCount)
+        return;
+    // Slots of a target record beyond its count are no rows of the table.
+    if (points.size() > pointCount)
+        points.resize(std::max(pointCount, 0));
     if (row >= points.size())
         points.resize(row + 1);
     points[row].text[size_t(column)] = text;
-    pointCount = row + 1;
-    return Edit::Applied;
+    while (!points.isEmpty() && points.last().allEqual(QString()))
+        points.removeLast();
+    pointCount = int(points.size());
+}
+
+QVector<CalibrationPointText> CalibrationCurveData::completePoints() const
+{
+    QVector<CalibrationPointText> complete;
+    const int rows = std::clamp(pointCount, 0, std::min(int(points.size()), kCalibPointCount));
+    for (int i = 0; i < rows; ++i) {
+        const auto &text = points[i].text;
+        if (std::none_of(text.begin(), text.end(), [](const QString &t) { return t.isEmpty(); }))
+            complete.append(points[i]);
+    }
+    return complete;
 }
 
 void CalibrationCurveData::toRecord(qv__pc_link__calib_table_t &record) const
@@ -97,14 +88,14 @@ void CalibrationCurveData::toRecord(qv__pc_link__calib_table_t &record) const
     writeRecordText(record.jobNumber, jobNumber);
     writeRecordText(record.calibrationDate, calibrationDate);
 
-    // The record never claims more points than the curve holds texts for.
-    const int count = std::clamp(pointCount, 0, std::min(int(points.size()), kCalibPointCount));
+    const QVector<CalibrationPointText> complete = completePoints();
+    const int count = int(complete.size());
     record.pointCount = quint32(count);
     record.averageTemperature = formatG6(double(averageTemperature)).toFloat();
 
     std::array<qv__pc_link__calib_point_t, kCalibPointCount> sorted{};
     for (int i = 0; i < count; ++i) {
-        const auto &p = points[i].text;
+        const auto &p = complete[i].text;
         sorted[size_t(i)] = {p[CalibrationPointText::Frequency].toFloat(), p[CalibrationPointText::Fv].toFloat(),
                              p[CalibrationPointText::KFactor].toFloat()};
     }

@@ -30,21 +30,20 @@ public:
     QString modelNumber;
     QString jobNumber;
     QString calibrationDate;
-    int pointCount = 0;
+    int pointCount = 0; // rows in use, complete or not
     float averageTemperature = 0;
     QVector<CalibrationPointText> points;
 
     void clear();
 
-    // What a cell edit did to the curve. RowIncomplete: a cleared cell in a row that lacks one of its
-    // cells; the record is not rebuilt.
-    enum class Edit { Applied, RowIncomplete };
-    // A cell of the table changed to `text`. `rowHasAllCells` and `otherCellsFilled` describe the
-    // row's two other cells as the table shows them.
-    Edit editCell(int row, int column, const QString &text, bool rowHasAllCells, bool otherCellsFilled);
+    // A cell of the table changed to `text`. The points are the table's rows; the record takes only the
+    // complete ones, so a cleared cell drops its point without moving any other row.
+    void editCell(int row, int column, const QString &text);
+    // Rows with all three texts, in table order.
+    QVector<CalibrationPointText> completePoints() const;
 
-    // Fills the record's texts, count, average and points sorted by F/V; curveIndex stays, slots
-    // beyond the count keep what they held.
+    // Fills the record's texts, count, average and the complete points sorted by F/V; curveIndex stays,
+    // slots beyond the count keep what they held.
     void toRecord(qv__pc_link__calib_table_t &record) const;
     // A curve showing every one of the record's 64 slots; a count above 64 is taken as 64.
     static CalibrationCurveData fromRecord(const qv__pc_link__calib_table_t &record);

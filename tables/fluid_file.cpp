@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kBlockLines = FluidPointList::kVisibleRows;
@@ -16,18 +18,19 @@ void readPointLine(const QString &line, FluidPointList &list)
     static const QRegularExpression commas(QStringLiteral("[,]+"));
     const QStringList fields = line.split(commas);
     const QString temperature = fields.value(0).trimmed();
-    // A line without a comma is a point whose value is empty.
     const QString value = fields.value(1).trimmed();
     if (temperature == kEmptySlot && value == kEmptySlot)
         return;
-    list.pairs.append({temperature, value});
+    // A missing or empty field counts as 0; the table shows it so, as the record holds it.
+    list.pairs.append({temperature.isEmpty() ? kEmptySlot : temperature, value.isEmpty() ? kEmptySlot : value});
 }
 
 void writeBlock(QString &out, const FluidPointList &list)
 {
+    const QVector<FluidPointList::Pair> pairs = list.completePairs();
     for (int i = 0; i < kBlockLines; ++i) {
-        if (i < list.pairs.size())
-            out += list.pairs[i].temperature + QLatin1Char(',') + list.pairs[i].value + kLineEnd;
+        if (i < pairs.size())
+            out += pairs[i].temperature + QLatin1Char(',') + pairs[i].value + kLineEnd;
         else
             out += QStringLiteral("0,0") + kLineEnd;
     }
@@ -58,6 +61,11 @@ FluidFileResult parseFluidFile(const QString &text)
     }
     result.ok = true;
     return result;
+}
+
+int fluidPairsLeftOut(const FluidPointList &list)
+{
+    return std::max(0, int(list.completePairs().size()) - kBlockLines);
 }
 
 QString writeFluidFile(const FluidPointList &viscosity, const FluidPointList &density, const QString &name)

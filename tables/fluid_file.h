@@ -19,5 +19,7 @@ struct FluidFileResult {
 };
 
 FluidFileResult parseFluidFile(const QString &text);
-// Always 41 CRLF lines; only the first 20 pairs of each list, texts as held.
+// Complete pairs of a list that do not fit the file's 20 slots.
+int fluidPairsLeftOut(const FluidPointList &list);
+// Always 41 CRLF lines; only the first 20 complete pairs of each list, texts as held.
 QString writeFluidFile(const FluidPointList &viscosity, const FluidPointList &density, const QString &name);

@@ -5,37 +5,34 @@
 #include <algorithm>
 #include <array>
 
-namespace {
-
-const QString kFillerText = QStringLiteral("-");
-
-} // namespace
-
-FluidPointList::Edit FluidPointList::editCell(int row, int column, const QString &text, bool rowHasBothCells,
-                                              const QString &otherCellText)
+void FluidPointList::editCell(int row, int column, const QString &text)
 {
     if (row < 0 || row >= kVisibleRows || (column != Temperature && column != Value))
-        return Edit::Applied;
-    if (!text.isEmpty()) {
-        // Rows skipped on the way down become "-" pairs, which count as points at 0 degrees C.
-        while (pairs.size() <= row)
-            pairs.append({kFillerText, kFillerText});
-        (column == Temperature ? pairs[row].temperature : pairs[row].value) = text;
-        return Edit::Applied;
+        return;
+    if (row >= pairs.size())
+        pairs.resize(row + 1);
+    (column == Temperature ? pairs[row].temperature : pairs[row].value) = text;
+    while (!pairs.isEmpty() && pairs.last().temperature.isEmpty() && pairs.last().value.isEmpty())
+        pairs.removeLast();
+}
+
+QVector<FluidPointList::Pair> FluidPointList::completePairs() const
+{
+    QVector<Pair> complete;
+    for (const Pair &pair : pairs) {
+        if (!pair.temperature.isEmpty() && !pair.value.isEmpty())
+            complete.append(pair);
     }
-    if (!rowHasBothCells)
-        return Edit::RowIncomplete;
-    if (!otherCellText.isEmpty() && row < pairs.size())
-        pairs.remove(row);
-    return Edit::Applied;
+    return complete;
 }
 
 int FluidPointList::toPoints(qv__pc_link__fluid_point_t *points, int capacity) const
 {
-    const int count = std::min(int(pairs.size()), capacity);
+    const QVector<Pair> complete = completePairs();
+    const int count = std::min({int(complete.size()), capacity, kViscosityPointCount});
     std::array<qv__pc_link__fluid_point_t, kViscosityPointCount> sorted{};
     for (int i = 0; i < count; ++i)
-        sorted[size_t(i)] = {pairs[i].temperature.toFloat(), pairs[i].value.toFloat()};
+        sorted[size_t(i)] = {complete[i].temperature.toFloat(), complete[i].value.toFloat()};
     std::stable_sort(sorted.begin(), sorted.begin() + count,
                      [](const auto &a, const auto &b) { return fvLess(a.temperature, b.temperature); });
     std::copy(sorted.begin(), sorted.begin() + count, points);

@@ -25,13 +25,14 @@ public:
 
     QVector<Pair> pairs;
 
-    // What a cell edit did. RowIncomplete: a cleared cell in a row without both cells; the record is
-    // not rebuilt.
-    enum class Edit { Applied, RowIncomplete };
-    // A cell changed to `text`; `rowHasBothCells` and `otherCellText` describe the row as shown.
-    Edit editCell(int row, int column, const QString &text, bool rowHasBothCells, const QString &otherCellText);
+    // A cell of row `row` changed to `text`. The pairs are the table's rows (rows beyond the visible ones
+    // only come from the target); the record takes only the complete pairs, so a cleared cell drops its
+    // point without moving any other row.
+    void editCell(int row, int column, const QString &text);
+    // Pairs with both texts, in list order.
+    QVector<Pair> completePairs() const;
 
-    // At most `capacity` pairs, read as numbers and stable-sorted by temperature; returns the count.
+    // At most `capacity` complete pairs, read as numbers and stable-sorted by temperature; returns the count.
     int toPoints(qv__pc_link__fluid_point_t *points, int capacity) const;
     // The first `count` points (at most `capacity`), in 6-digit general format.
     static FluidPointList fromPoints(const qv__pc_link__fluid_point_t *points, quint32 count, int capacity);

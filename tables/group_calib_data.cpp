@@ -264,20 +264,8 @@ void GroupCalibData::CalibrationTextChanged(QString text)
 
 void GroupCalibData::CalibDataTableChanged(int row, int column)
 {
-    const auto cellText = [this, row](int c) {
-        const QTableWidgetItem *item = m_table->item(row, c);
-        return item ? item->text() : QString();
-    };
-    bool rowHasAllCells = true;
-    bool otherCellsFilled = true;
-    for (int c = 0; c < kColumnCount; ++c) {
-        rowHasAllCells = rowHasAllCells && m_table->item(row, c);
-        if (c != column)
-            otherCellsFilled = otherCellsFilled && !cellText(c).isEmpty();
-    }
-    const auto edit = m_curve.editCell(row, column, cellText(column), rowHasAllCells, otherCellsFilled);
-    if (edit == CalibrationCurveData::Edit::RowIncomplete)
-        return;
+    const QTableWidgetItem *item = m_table->item(row, column);
+    m_curve.editCell(row, column, item ? item->text() : QString());
     convertSAVFileToFWStruct();
     writeToTargetSet();
 }

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTextStream>
@@ -179,19 +180,37 @@ bool GroupFluidData::importFromTextStream(QFile *file)
 
 void GroupFluidData::writeToFile()
 {
+    // The file has 20 slots a list; nothing is dropped without the user agreeing first.
+    const int viscosityLeftOut = fluidPairsLeftOut(m_viscosity);
+    const int densityLeftOut = fluidPairsLeftOut(m_density);
+    if (viscosityLeftOut + densityLeftOut > 0) {
+        MessageBoxes::Request question;
+        question.parent = this;
+        question.icon = QMessageBox::Question;
+        question.title = tr("Save Fluid File");
+        question.text = tr("A fluid file holds 20 points per list. %1 viscosity and %2 density points would be "
+                           "left out of the file. Save anyway?")
+                            .arg(viscosityLeftOut)
+                            .arg(densityLeftOut);
+        question.buttons = QMessageBox::Yes | QMessageBox::No;
+        if (MessageBoxes::show(question) != QMessageBox::Yes)
+            return;
+    }
     const QString path = FileDialogs::getSaveFileName(this, tr("Save Fluid File"), QString(),
                                                       tr("Fluid-File (*.fcv)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside the old file and renamed over it, so a failed write leaves the old file whole.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
         MessageBoxes::critical(this, tr("Failure"), tr("Unable to open File"));
         return;
     }
     QTextStream stream(&file);
     stream << writeFluidFile(m_viscosity, m_density, m_name->text());
     stream.flush();
-    file.close();
+    if (stream.status() != QTextStream::Ok || !file.commit())
+        MessageBoxes::critical(this, tr("Failure"), tr("Unable to write File"));
 }
 
 void GroupFluidData::clearTablesAndName()
@@ -223,14 +242,8 @@ void GroupFluidData::changeTable()
 
 void GroupFluidData::cellChanged(QTableWidget *table, FluidPointList &list, int row, int column)
 {
-    const auto cellText = [table, row](int c) {
-        const QTableWidgetItem *item = table->item(row, c);
-        return item ? item->text() : QString();
-    };
-    const bool rowHasBothCells = table->item(row, 0) && table->item(row, 1);
-    const auto edit = list.editCell(row, column, cellText(column), rowHasBothCells, cellText(1 - column));
-    if (edit == FluidPointList::Edit::RowIncomplete)
-        return;
+    const QTableWidgetItem *item = table->item(row, column);
+    list.editCell(row, column, item ? item->text() : QString());
     convertToFWStruct();
     writeToTargetSet();
 }

@@ -97,6 +97,44 @@
     </message>
 </context>
 <context>
+    <name>Curves</name>
+    <message>
+        <source>%1 cannot be interpolated: %2</source>
+        <translation>%1 kann nicht interpoliert werden: %2</translation>
+    </message>
+    <message>
+        <source>fewer than two points</source>
+        <translation>weniger als zwei Punkte</translation>
+    </message>
+    <message>
+        <source>more than %1 points</source>
+        <translation>mehr als %1 Punkte</translation>
+    </message>
+    <message>
+        <source>a point that is not a finite number</source>
+        <translation>ein Punkt, der keine endliche Zahl ist</translation>
+    </message>
+    <message>
+        <source>two points with the same %1</source>
+        <translation>zwei Punkte mit gleichem %1</translation>
+    </message>
+    <message>
+        <source>points not in ascending %1</source>
+        <translation>Punkte nicht nach %1 aufsteigend</translation>
+    </message>
+</context>
+<context>
+    <name>Expert</name>
+    <message>
+        <source>Failure</source>
+        <translation>Fehlschlag</translation>
+    </message>
+    <message>
+        <source>The link to the converter is busy: nothing was sent. Please try again.</source>
+        <translation>Die Verbindung zum Umformer ist ausgelastet: Es wurde nichts gesendet. Bitte erneut versuchen.</translation>
+    </message>
+</context>
+<context>
     <name>DialogReonnect</name>
     <message>
         <source>Information</source>
@@ -415,6 +453,14 @@ in kg/dm³</translation>
         <source>Unable to open File</source>
         <translation>Datei kann nicht geöffnet werden</translation>
     </message>
+    <message>
+        <source>A fluid file holds 20 points per list. %1 viscosity and %2 density points would be left out of the file. Save anyway?</source>
+        <translation>Eine Fluid-Datei fasst 20 Punkte je Liste. %1 Viskositäts- und %2 Dichtepunkte würden in der Datei fehlen. Trotzdem speichern?</translation>
+    </message>
+    <message>
+        <source>Unable to write File</source>
+        <translation>Datei kann nicht geschrieben werden</translation>
+    </message>
 </context>
 <context>
     <name>GroupLEDMode</name>
@@ -695,6 +741,30 @@ horizontal zoomen mit Strg-Mausrad
     <message>
         <source>Log.</source>
         <translation>Log.</translation>
+    </message>
+    <message>
+        <source>curve</source>
+        <translation>Kurve</translation>
+    </message>
+    <message>
+        <source>curve cannot be interpolated</source>
+        <translation>Kurve kann nicht interpoliert werden</translation>
+    </message>
+    <message>
+        <source>temperature</source>
+        <translation>Temperatur</translation>
+    </message>
+    <message>
+        <source>%1 cannot be interpolated</source>
+        <translation>%1 kann nicht interpoliert werden</translation>
+    </message>
+    <message>
+        <source>density curve</source>
+        <translation>Dichtekurve</translation>
+    </message>
+    <message>
+        <source>viscosity curve</source>
+        <translation>Viskositätskurve</translation>
     </message>
 </context>
 <context>

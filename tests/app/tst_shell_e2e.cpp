@@ -75,6 +75,7 @@ private slots:
     void buttonSequences();
     void readGivesTheSimulatorsRam();
     void writeChangesTheSimulatorsRam();
+    void oneSequenceAtATime();
     void reconnectDialog_data();
     void reconnectDialog();
     void identityAndQuestionComeWithTheConnection();
@@ -318,6 +319,48 @@ void TestShellEndToEnd::writeChangesTheSimulatorsRam()
         QCOMPARE(bytesOf(ram.fluidTables[i]), bytesOf(edited.fluidTables[i]));
     }
     QCOMPARE(textField(ram.calibTables[4].calibrationName), QByteArray("written by the test"));
+}
+
+void TestShellEndToEnd::oneSequenceAtATime()
+{
+    startWindow({m_sim->portPath()});
+    settle();
+    // The window holds values the converter does not: a write now would change the converter.
+    m_central->setMinFreq(7.25f);
+    const QStringList starters{"READ", "WRITE", "WRITE Pickoff", "Read RAM", "Read INT", "Read EXT",
+                               "Write RAM", "Write INT", "Write EXT"};
+    // "Write INT" pressed while the read is under way: right after its first answer.
+    QStringList enabledDuringRead;
+    auto pressed = std::make_shared<bool>(false);
+    const auto connection = connect(m_window->link(), &MorvikComm::sig_DataReceived, this,
+                                    [&, pressed](unsigned int id, unsigned char *) {
+                                        if (*pressed || id != responseId(MSG_CALIB_TABLE_GET))
+                                            return;
+                                        *pressed = true;
+                                        for (const QString &caption : starters) {
+                                            if (findButton(m_central, caption)->isEnabled())
+                                                enabledDuringRead << caption;
+                                        }
+                                        findButton(m_central, QStringLiteral("Write INT"))->click();
+                                    });
+    findButton(m_central, QStringLiteral("READ"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(*pressed, kSequenceTimeoutMs);
+    disconnect(connection);
+    QCOMPARE(enabledDuringRead, QStringList());
+    QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_CALIB_CONFIG_GET)) == 1, kSequenceTimeoutMs);
+    for (const QString &caption : starters)
+        QTRY_VERIFY2(findButton(m_central, caption)->isEnabled(), qPrintable(caption));
+
+    // Nothing was written, and the window shows what the converter holds.
+    QTest::qWait(300);
+    for (const SimBridge::Request &request : requestsSinceMark())
+        QVERIFY2(request.id == MSG_CALIB_TABLE_GET || request.id == MSG_FLUID_TABLE_GET || request.id == MSG_HW_CONFIG_GET
+                     || request.id == MSG_CALIB_CONFIG_GET || request.id == MSG_GET_LIVE_DATA,
+                 qPrintable(describe(requestsSinceMark())));
+    const SimConfiguration &ram = m_sim->target().ram();
+    QVERIFY(ram.calibConfig.minFrequency != 7.25f);
+    QCOMPARE(bytesOf(m_window->targetSet().calibConfig), bytesOf(ram.calibConfig));
+    QCOMPARE(bytesOf(m_window->targetSet().hwConfig), bytesOf(ram.hwConfig));
 }
 
 void TestShellEndToEnd::reconnectDialog_data()

@@ -123,15 +123,15 @@ void TstExpertArithmetic::estimate_data()
     QTest::addColumn<int>("estimate");
     QTest::addColumn<int>("low");
     QTest::addColumn<int>("high");
-    QTest::newRow("10 V") << 10.0 << false << 62455 << 47455 << 65536;
+    QTest::newRow("10 V") << 10.0 << false << 62455 << 47455 << 65535;
     QTest::newRow("4 mA") << 4.0 << true << 12491 << 0 << 27491;
-    QTest::newRow("20 mA") << 20.0 << true << 62455 << 47455 << 65536;
+    QTest::newRow("20 mA") << 20.0 << true << 62455 << 47455 << 65535;
     QTest::newRow("2 V") << 2.0 << false << 12491 << 0 << 27491;
     QTest::newRow("truncated 2.9 V") << 2.9 << false << 12491 << 0 << 27491;
     QTest::newRow("0") << 0.0 << false << 0 << 0 << 15000;
     QTest::newRow("just above the low edge") << 5.0 << true << 15613 << 613 << 30613;
     // Beyond the DAC a voltage output starts at the DAC's end instead of a code that wraps.
-    QTest::newRow("20 V held at the DAC end") << 20.0 << false << 65535 << 50535 << 65536;
+    QTest::newRow("20 V held at the DAC end") << 20.0 << false << 65535 << 50535 << 65535;
 }
 
 void TstExpertArithmetic::estimate()

@@ -11,6 +11,7 @@
 #include "expert/group_master_code.h"
 #include "expert/tab_can.h"
 #include "expert/tab_master_settings.h"
+#include "link/link_controller.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "settings/tab_settings.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -72,6 +74,9 @@ private slots:
     void crystalFactorsAgainstReference();
     void masterCodeAndLedMode();
     void canOutputWritten();
+    void dacDragAndStopThroughTheRealLink();
+    void refusedRequestsAreSaid_data();
+    void refusedRequestsAreSaid();
 
 private:
     void startWindow();
@@ -82,6 +87,8 @@ private:
     void adjustPoint(const char *suffix, double wanted, QMessageBox::StandardButton answer);
     qv__pc_link__live_data_t freshLiveData();
     void pressAndWait(const QString &button, quint32 lastRequest, int lastCount = 1);
+    // Takes every free slot of the window's link with identifications, as a burst of other traffic does.
+    void fillLinkQueue();
 
     std::unique_ptr<WindowOnSimulator> m_run;
     CentralWidget *m_central = nullptr;
@@ -305,6 +312,134 @@ void TstExpertE2e::masterCodeAndLedMode()
     QCOMPARE(code->text(), QStringLiteral("5E"));
     QVERIFY(child<QRadioButton>(m_expert->ledModeGroup(), "rbBlackMode")->isChecked());
     QVERIFY(m_boxes.isEmpty());
+}
+
+void TstExpertE2e::fillLinkQueue()
+{
+    // The one refusal that ends the filling is the link's own warning, expected here.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("transmit queue full, request 3 refused"));
+    while (m_run->window()->link()->queueRequest(MSG_GET_ID, nullptr) >= 0) {
+    }
+}
+
+namespace {
+
+// Counts the link's refusals of forcing records while it lives.
+class ForceRefusals
+{
+public:
+    ForceRefusals()
+    {
+        s_count = 0;
+        s_previous = qInstallMessageHandler(&ForceRefusals::handle);
+    }
+    ~ForceRefusals() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (text.contains(QLatin1String("request 2 refused")))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline int s_count = 0;
+    static inline QtMessageHandler s_previous = nullptr;
+};
+
+} // namespace
+
+void TstExpertE2e::dacDragAndStopThroughTheRealLink()
+{
+    startWindow();
+    pressAndWait("READ", MSG_CALIB_CONFIG_GET);
+    ForceRefusals refusals;
+    GroupADCScaling *group = m_expert->flowScalingGroup();
+    child<QLineEdit>(group, "leValueUp")->setText("10");
+    auto *button = child<QPushButton>(group, "btnStartUp");
+    auto *slider = child<QSlider>(group, "sliderCodeUp");
+    button->click();
+    const int start = slider->value();
+    waitForFlowCode(quint32(start));
+
+    // A drag much faster than the link: 600 codes, events served as a mouse drag leaves room for.
+    QElapsedTimer drag;
+    drag.start();
+    for (int i = 1; i <= 600; ++i) {
+        slider->setValue(start - i);
+        if (i % 20 == 0)
+            QTest::qWait(5);
+    }
+    // The target is at the slider's code soon after the drag, not seconds later.
+    waitForFlowCode(quint32(start - 600));
+    QVERIFY2(drag.elapsed() < 1500, qPrintable(QString::number(drag.elapsed())));
+    QCOMPARE(refusals.count(), 0);
+
+    // "Stop" right after a drag, with the link's queue full of other traffic: it waits for room.
+    for (int i = 1; i <= 50; ++i)
+        slider->setValue(start - 600 - i);
+    fillLinkQueue();
+    m_answer = QMessageBox::Cancel;
+    button->click();
+    QCOMPARE(button->text(), QStringLiteral("Start"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().target().forcing().flowDacForceEnable == 0, kReplyTimeoutMs);
+    // Nothing that was waiting follows the end of the forcing.
+    QTest::qWait(500);
+    QCOMPARE(m_run->sim().target().forcing().flowDacForceEnable, 0u);
+    QCOMPARE(refusals.count(), 0);
+    QCOMPARE(m_boxes, QStringList{"want to save? "});
+}
+
+void TstExpertE2e::refusedRequestsAreSaid_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::newRow("master code") << "code";
+    QTest::newRow("LED mode") << "led";
+    QTest::newRow("crystal factor calculation") << "crystal";
+    QTest::newRow("DAC save") << "dac";
+}
+
+void TstExpertE2e::refusedRequestsAreSaid()
+{
+    QFETCH(QString, action);
+    startWindow();
+    pressAndWait("READ", MSG_CALIB_CONFIG_GET);
+    const qv__pc_link__hardware_config_t before = m_run->sim().target().flash().hwConfig;
+    const QString refused = QStringLiteral("Failure: The link to the converter is busy: nothing was sent. Please try again.");
+    QStringList expected{refused};
+    GroupADCScaling *group = m_expert->flowScalingGroup();
+    if (action == "dac") {
+        child<QLineEdit>(group, "leValueUp")->setText("10");
+        child<QPushButton>(group, "btnStartUp")->click();
+        waitForFlowCode(quint32(child<QSlider>(group, "sliderCodeUp")->value()));
+        expected.prepend("want to save? ");
+    }
+    fillLinkQueue();
+    if (action == "code") {
+        auto *code = child<QLineEdit>(m_expert->masterCodeGroup(), "leCode");
+        code->selectAll();
+        code->insert(QStringLiteral("5e"));
+        findButton(m_expert->masterCodeGroup(), "Write Master-Code")->click();
+        // Not written, so not shown as the target's.
+        QVERIFY(code->styleSheet() != QLatin1String("QLineEdit {background-color: lightgreen;}"));
+    } else if (action == "led") {
+        QTest::mouseClick(child<QRadioButton>(m_expert->ledModeGroup(), "rbBlackMode"), Qt::LeftButton);
+        findButton(m_expert->ledModeGroup(), "Write LED mode")->click();
+    } else if (action == "crystal") {
+        findButton(m_expert->crystalFactorGroup(), "Calculate")->click();
+    } else {
+        child<QPushButton>(group, "btnStartUp")->click();
+        // The end of the forcing waits for room and gets there.
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().target().forcing().flowDacForceEnable == 0, kReplyTimeoutMs);
+    }
+    QCOMPARE(m_boxes, expected);
+    // The queue drains; what was refused never reaches the converter.
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->answers(MSG_GET_ID) >= LinkController::kQueueSlots - 2, kReplyTimeoutMs);
+    QTest::qWait(300);
+    QCOMPARE(m_run->sim().target().flash().hwConfig.masterCode, before.masterCode);
+    QCOMPARE(m_run->sim().target().ram().hwConfig.flowDacGain, before.flowDacGain);
+    QCOMPARE(m_boxes, expected);
 }
 
 void TstExpertE2e::canOutputWritten()

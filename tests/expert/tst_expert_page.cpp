@@ -107,6 +107,8 @@ private slots:
     void dacCancelAndStopWithoutStart();
     void dacSliderBurstEndsAtLastCode();
     void dacUnitsFollowWrittenCode();
+    void dacValueEdits_data();
+    void dacValueEdits();
 
     void crystal_data();
     void crystal();
@@ -141,6 +143,7 @@ void TstExpertPage::init()
 {
     m_link.connectedFlag = 1;
     m_link.requests.clear();
+    m_link.sentCount = std::numeric_limits<int>::max();
     m_set = std::make_unique<TargetSet>();
     m_tab = std::make_unique<TabMasterSettings>(&m_link, m_set.get());
     m_boxes.clear();
@@ -282,9 +285,9 @@ void TstExpertPage::dacStart_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("low");
     QTest::addColumn<int>("high");
-    QTest::newRow("flow 10 V upper") << true << true << 0x3Fu << "10" << 62455 << 47455 << 65536;
+    QTest::newRow("flow 10 V upper") << true << true << 0x3Fu << "10" << 62455 << 47455 << 65535;
     QTest::newRow("flow 4 mA lower") << true << false << 0x7Fu << "4" << 12491 << 0 << 27491;
-    QTest::newRow("temp 20 mA upper") << false << true << 0x7Fu << "20" << 62455 << 47455 << 65536;
+    QTest::newRow("temp 20 mA upper") << false << true << 0x7Fu << "20" << 62455 << 47455 << 65535;
     QTest::newRow("temp 2 V lower") << false << false << 0x00u << "2" << 12491 << 0 << 27491;
     QTest::newRow("empty value") << true << true << 0x7Fu << "" << -1 << 0 << 0;
 }
@@ -461,22 +464,50 @@ void TstExpertPage::dacSliderBurstEndsAtLastCode()
     child<QPushButton>(group, "btnStartUp")->click();
     auto *slider = child<QSlider>(group, "sliderCodeUp");
     const int start = slider->value();
+    // The start's record is on the wire; nothing else has left the queue while the slider moves.
+    m_link.sentCount = int(m_link.requests.size());
     for (int i = 1; i <= 200; ++i)
         slider->setValue(start - i);
-    // A drag must not flood the link, yet the last code must reach the target.
-    QVERIFY2(m_link.requests.size() <= 3, qPrintable(ids(m_link.requests)));
-    QTRY_COMPARE(forceOf(m_link.requests.last()).flowDacForceValue, quint32(start - 200));
-    QTest::qWait(3 * TabMasterSettings::kForceIntervalMs);
+    // A drag must not flood the link: only the newest code waits, and it is the last one.
+    QCOMPARE(ids(m_link.requests), QStringLiteral("2,2"));
     QCOMPARE(forceOf(m_link.requests.last()).flowDacForceValue, quint32(start - 200));
-    // Stopping drops what is still waiting: nothing follows the record that ends forcing.
+    // Once that one is sent, the next move queues one more.
+    m_link.sentCount = int(m_link.requests.size());
     slider->setValue(start - 300);
     slider->setValue(start - 301);
+    QCOMPARE(m_link.requests.size(), 3);
+    QCOMPARE(forceOf(m_link.requests.last()).flowDacForceValue, quint32(start - 301));
+    // Stop takes the place of the code still waiting: nothing follows the record that ends forcing.
     m_questionAnswer = QMessageBox::Cancel;
     child<QPushButton>(group, "btnStartUp")->click();
-    const int count = m_link.requests.size();
-    QTest::qWait(3 * TabMasterSettings::kForceIntervalMs);
-    QCOMPARE(m_link.requests.size(), count);
+    QCOMPARE(m_link.requests.size(), 3);
     QCOMPARE(m_link.requests.last().body, QByteArray(48, '\0'));
+    QCOMPARE(m_boxes, QStringList{"want to save? "});
+}
+
+void TstExpertPage::dacValueEdits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("20") << "20" << "20";
+    QTest::newRow("21 keeps 2") << "21" << "2";
+    QTest::newRow("99 keeps 9") << "99" << "9";
+    QTest::newRow("0") << "0" << "0";
+    QTest::newRow("15") << "15" << "15";
+    QTest::newRow("no sign, no point") << "-1.5" << "15";
+    QTest::newRow("three digits") << "100" << "10";
+}
+
+void TstExpertPage::dacValueEdits()
+{
+    QFETCH(QString, typed);
+    auto *edit = child<QLineEdit>(m_tab->flowScalingGroup(), "leValueUp");
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    QTEST(edit->text(), "shown");
+    // The code can reach the DAC's last code and no further.
+    QCOMPARE(child<QSlider>(m_tab->flowScalingGroup(), "sliderCodeUp")->maximum(), 65535);
+    QCOMPARE(child<QSpinBox>(m_tab->flowScalingGroup(), "spinCodeUp")->maximum(), 65535);
 }
 
 void TstExpertPage::dacUnitsFollowWrittenCode()
@@ -652,12 +683,15 @@ void TstExpertPage::canIdentifierEdits_data()
     QTest::addColumn<QString>("otherShows");
     QTest::addColumn<QString>("style");
     QTest::addColumn<quint32>("settings");
+    QTest::addColumn<quint32>("afterBaud"); // once "1 MBd" is chosen
     // The page starts from identifier 0x100 at 500 kBd, loaded from the target.
-    QTest::newRow("decimal 2048") << false << "2048" << "800" << kRed << 0x100u;
-    QTest::newRow("hex 7ff") << true << "7ff" << "2047" << kYellow << 0x7FFu;
-    QTest::newRow("decimal 291") << false << "291" << "123" << kYellow << 0x123u;
-    QTest::newRow("hex 800") << true << "800" << "2048" << kRed << 0x100u;
-    QTest::newRow("decimal 5") << false << "5" << "005" << kYellow << 0x5u;
+    QTest::newRow("decimal 2048") << false << "2048" << "800" << kRed << 0x100u << 0x100u;
+    QTest::newRow("hex 7ff") << true << "7ff" << "2047" << kYellow << 0x7FFu << 0x100007FFu;
+    QTest::newRow("decimal 291") << false << "291" << "123" << kYellow << 0x123u << 0x10000123u;
+    QTest::newRow("hex 800") << true << "800" << "2048" << kRed << 0x100u << 0x100u;
+    QTest::newRow("decimal 5") << false << "5" << "005" << kYellow << 0x5u << 0x10000005u;
+    QTest::newRow("decimal 9999") << false << "9999" << "270F" << kRed << 0x100u << 0x100u;
+    QTest::newRow("hex emptied") << true << "" << "256" << kRed << 0x100u << 0x100u;
 }
 
 void TstExpertPage::canIdentifierEdits()
@@ -683,6 +717,9 @@ void TstExpertPage::canIdentifierEdits()
     QCOMPARE(decimal->styleSheet(), style);
     QCOMPARE(hexEdit->styleSheet(), style);
     QCOMPARE(m_set->calibConfig.canSettings, settings);
+    auto *baud = child<QComboBox>(&page, "cbBaudrate");
+    baud->setCurrentIndex(baud->findText("1 MBd"));
+    QTEST(m_set->calibConfig.canSettings, "afterBaud");
     QVERIFY(m_link.requests.isEmpty());
 }
 

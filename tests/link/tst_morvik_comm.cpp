@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QSerialPort>
 #include <QThread>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <limits>
@@ -94,6 +95,7 @@ private slots:
     void refusesUnassignedIds_data();
     void refusesUnassignedIds();
     void refusesWhenQueueFull();
+    void latestWaitsForRoomAndOnlyTheNewestIsSent();
     void probingSilentPortDoesNotStallEventLoop();
     void slowPortListDoesNotStallEventLoop();
     void portInUseIsReportedOnce();
@@ -555,6 +557,34 @@ void TestMorvikComm::refusesWhenQueueFull()
     QCOMPARE(m_link->queueRequest(MSG_CALIB_CONFIG_GET, nullptr), 0);
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1, 2000);
     QCOMPARE(m_target->countOf(MSG_CALIB_TABLE_SET), 0);
+}
+
+void TestMorvikComm::latestWaitsForRoomAndOnlyTheNewestIsSent()
+{
+    startLink();
+    QVERIFY(waitConnected());
+    const QByteArray force(48, '\x01');
+    // Without events the link sends nothing, so these take every free slot.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("transmit queue full, request 3 refused"));
+    while (m_link->queueRequest(MSG_GET_ID, nullptr) >= 0) {
+    }
+    // Not refused: it waits for room, and a newer record takes its place.
+    QCOMPARE(m_link->queueLatest(MSG_FORCE_MEASUREMENT_SET, force.constData()), 48);
+    QCOMPARE(m_link->queueLatest(MSG_FORCE_MEASUREMENT_SET, force.constData()), 48);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_FORCE_MEASUREMENT_SET)), 1, 10000);
+    // With room, a record not yet sent takes the newer body instead of queueing another.
+    QCOMPARE(m_link->queueRequest(MSG_GET_ID, nullptr), 0);
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(m_link->queueLatest(MSG_FORCE_MEASUREMENT_SET, force.constData()), 48);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_FORCE_MEASUREMENT_SET)), 2, 5000);
+    // A record queued the ordinary way (the one that ends forcing at close) is never overwritten.
+    QCOMPARE(m_link->queueRequest(MSG_GET_ID, nullptr), 0);
+    QCOMPARE(m_link->queueRequest(MSG_FORCE_MEASUREMENT_SET, force.constData()), 48);
+    QCOMPARE(m_link->queueLatest(MSG_FORCE_MEASUREMENT_SET, force.constData()), 48);
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_FORCE_MEASUREMENT_SET)), 4, 5000);
+    QTest::qWait(200);
+    QCOMPARE(m_target->countOf(MSG_FORCE_MEASUREMENT_SET), 4);
+    QCOMPARE(m_link->queueLatest(kResponseBit | MSG_GET_ID, nullptr), -1);
 }
 
 void TestMorvikComm::probingSilentPortDoesNotStallEventLoop()

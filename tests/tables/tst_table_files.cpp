@@ -174,47 +174,51 @@ void TstTableFiles::curveRecordSortedAndRounded()
     QCOMPARE(QByteArray(record.serialNumber), QByteArray());
 }
 
+// The record's points as "frequency|K-factor|F/V", joined by ";".
+QString recordPoints(const qv__pc_link__calib_table_t &record)
+{
+    QStringList out;
+    for (quint32 i = 0; i < record.pointCount && i < quint32(kCalibPointCount); ++i)
+        out << QString::number(double(record.points[i].frequency)) + "|" + QString::number(double(record.points[i].kFactor))
+                + "|" + QString::number(double(record.points[i].fv));
+    return out.join(';');
+}
+
 void TstTableFiles::curveCellEdits_data()
 {
-    QTest::addColumn<int>("row");
-    QTest::addColumn<int>("column");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("rowHasAllCells");
-    QTest::addColumn<bool>("otherCellsFilled");
-    QTest::addColumn<bool>("applied");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<QStringList>("points");
+    QTest::addColumn<QStringList>("edits");   // "row,column,text", applied in order
+    QTest::addColumn<QStringList>("records"); // the record's points after each edit
 
-    // Starting curve: two points.
-    QTest::newRow("clearing a cell of a complete row removes it")
-        << 0 << 1 << "" << true << true << true << 1 << QStringList{"2|20|200"};
-    QTest::newRow("clearing with another cell already empty removes nothing")
-        << 0 << 1 << "" << true << false << true << 2 << QStringList{"1|10|100", "2|20|200"};
-    QTest::newRow("clearing in a row missing a cell is not applied")
-        << 1 << 1 << "" << false << true << false << 2 << QStringList{"1|10|100", "2|20|200"};
-    QTest::newRow("editing an existing cell") << 1 << 2 << "250" << true << true << true << 2
-                                              << QStringList{"1|10|100", "2|20|250"};
-    QTest::newRow("0 into the first empty row adds nothing")
-        << 2 << 0 << "0" << false << false << true << 2 << QStringList{"1|10|100", "2|20|200"};
-    QTest::newRow("a value below the points adds empty points up to it")
-        << 4 << 1 << "55" << false << false << true << 5
-        << QStringList{"1|10|100", "2|20|200", "||", "||", "|55|"};
+    // Starting curve: a target record of two points whose hidden slots hold 7|77|777.
+    QTest::newRow("clearing a cell drops its point, refilling brings it back")
+        << QStringList{"0,1,", "0,1,11"} << QStringList{"2|20|200", "1|11|100;2|20|200"};
+    QTest::newRow("a cleared row keeps its place: the row below is edited, not a neighbour")
+        << QStringList{"0,0,", "1,2,250"} << QStringList{"2|20|200", "2|20|250"};
+    QTest::newRow("a row typed far below adds no points until it is complete, and no hidden slot")
+        << QStringList{"5,1,55", "5,0,5", "5,2,50"}
+        << QStringList{"1|10|100;2|20|200", "1|10|100;2|20|200", "5|55|50;1|10|100;2|20|200"};
+    QTest::newRow("a row emptied cell by cell, then the last row edited")
+        << QStringList{"0,0,", "0,1,", "0,2,", "1,0,3"} << QStringList{"2|20|200", "2|20|200", "2|20|200", "3|20|200"};
 }
 
 void TstTableFiles::curveCellEdits()
 {
-    QFETCH(int, row);
-    QFETCH(int, column);
-    QFETCH(QString, text);
-    QFETCH(bool, rowHasAllCells);
-    QFETCH(bool, otherCellsFilled);
-    CalibrationCurveData curve;
-    curve.pointCount = 2;
-    curve.points = {{{"1", "10", "100"}}, {{"2", "20", "200"}}};
-    const auto edit = curve.editCell(row, column, text, rowHasAllCells, otherCellsFilled);
-    QTEST(edit == CalibrationCurveData::Edit::Applied, "applied");
-    QTEST(curve.pointCount, "count");
-    QTEST(pointTexts(curve), "points");
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, records);
+    qv__pc_link__calib_table_t target;
+    for (auto &point : target.points)
+        point = {7, 777, 77};
+    target.pointCount = 2;
+    target.points[0] = {1, 100, 10};
+    target.points[1] = {2, 200, 20};
+    CalibrationCurveData curve = CalibrationCurveData::fromRecord(target);
+    qv__pc_link__calib_table_t record;
+    for (int i = 0; i < edits.size(); ++i) {
+        const QStringList parts = edits[i].split(',');
+        curve.editCell(parts[0].toInt(), parts[1].toInt(), parts[2]);
+        curve.toRecord(record);
+        QVERIFY2(recordPoints(record) == records[i], qPrintable(edits[i] + " gave " + recordPoints(record)));
+    }
 }
 
 void TstTableFiles::curveFromTargetRecord()
@@ -254,7 +258,7 @@ void TstTableFiles::fluidImport_data()
                                               << QStringList{"10|12.5"} << "Oil";
     QTest::newRow("fillers with blanks, 0.0,0 is a point, runs of commas, no comma")
         << fluidLines({" 0 , 0 ", "0.0,0", "10,,,0.9", ",5", "25"}, {}) << true
-        << QStringList{"0.0|0", "10|0.9", "|5", "25|"} << QStringList{} << "";
+        << QStringList{"0.0|0", "10|0.9", "0|5", "25|0"} << QStringList{} << "";
 }
 
 void TstTableFiles::fluidImport()
@@ -299,26 +303,39 @@ void TstTableFiles::fluidExportRoundTrip()
 void TstTableFiles::fluidCellEdits()
 {
     FluidPointList list;
-    // A value typed into row 5 of an empty table brings five "-" fillers.
-    QVERIFY(list.editCell(5, FluidPointList::Value, "3.5", false, "") == FluidPointList::Edit::Applied);
-    QCOMPARE(pairTexts(list), (QStringList{"-|-", "-|-", "-|-", "-|-", "-|-", "-|3.5"}));
-    list.editCell(5, FluidPointList::Temperature, "40", true, "3.5");
-    // Clearing one cell of a complete row removes the pair; clearing in a half row changes nothing.
-    QVERIFY(list.editCell(0, FluidPointList::Value, "", true, "-") == FluidPointList::Edit::Applied);
-    QCOMPARE(list.pairs.size(), 5);
-    QVERIFY(list.editCell(1, FluidPointList::Value, "", true, "") == FluidPointList::Edit::Applied);
-    QCOMPARE(list.pairs.size(), 5);
-    QVERIFY(list.editCell(1, FluidPointList::Value, "", false, "-") == FluidPointList::Edit::RowIncomplete);
-    QCOMPARE(pairTexts(list).last(), QStringLiteral("40|3.5"));
-
+    // A value typed into row 5 of an empty table is no point until its row is complete.
+    list.editCell(5, FluidPointList::Value, "3.5");
     qv__pc_link__fluid_table_t record;
     fluidListsToRecord(list, FluidPointList{}, "x", record);
-    QCOMPARE(record.viscosityCount, 5u);
-    // The fillers are points at 0 degrees C with value 0; the real point sorts last.
-    QCOMPARE(record.viscosityPoints[0].temperature, 0.0f);
-    QCOMPARE(record.viscosityPoints[0].value, 0.0f);
-    QCOMPARE(record.viscosityPoints[4].temperature, 40.0f);
-    QCOMPARE(record.viscosityPoints[4].value, 3.5f);
+    QCOMPARE(record.viscosityCount, 0u);
+    list.editCell(5, FluidPointList::Temperature, "40");
+    list.editCell(1, FluidPointList::Temperature, "10");
+    list.editCell(1, FluidPointList::Value, "9");
+    fluidListsToRecord(list, FluidPointList{}, "x", record);
+    QCOMPARE(record.viscosityCount, 2u);
+    QCOMPARE(record.viscosityPoints[0].temperature, 10.0f);
+    QCOMPARE(record.viscosityPoints[1].value, 3.5f);
+    // Clearing a cell drops that row's point only; the other row keeps its place in the list.
+    list.editCell(1, FluidPointList::Value, "");
+    list.editCell(5, FluidPointList::Value, "4");
+    fluidListsToRecord(list, FluidPointList{}, "x", record);
+    QCOMPARE(record.viscosityCount, 1u);
+    QCOMPARE(record.viscosityPoints[0].temperature, 40.0f);
+    QCOMPARE(record.viscosityPoints[0].value, 4.0f);
+    // Emptying the last row shortens the list to the rows in use.
+    list.editCell(5, FluidPointList::Value, "");
+    list.editCell(5, FluidPointList::Temperature, "");
+    QCOMPARE(pairTexts(list), (QStringList{"|", "10|"}));
+
+    // Pairs from the target beyond the visible rows stay in the record while visible rows are edited.
+    FluidPointList fromTarget;
+    for (int i = 0; i < 30; ++i)
+        fromTarget.pairs.append({QString::number(i), "1"});
+    fromTarget.editCell(3, FluidPointList::Value, "2");
+    fluidListsToRecord(fromTarget, FluidPointList{}, "x", record);
+    QCOMPARE(record.viscosityCount, 30u);
+    QCOMPARE(record.viscosityPoints[3].value, 2.0f);
+    QCOMPARE(record.viscosityPoints[29].temperature, 29.0f);
 }
 
 void TstTableFiles::fluidRecordSortedAndClamped()

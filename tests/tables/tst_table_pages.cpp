@@ -7,6 +7,7 @@
 #include "tables/tab_calibration_data.h"
 #include "tables/tab_fluid_data.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -14,6 +15,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace table_test;
 
@@ -41,7 +45,11 @@ private slots:
     void fluidLoadAndSave();
     void fluidLoadFailures_data();
     void fluidLoadFailures();
-    void fluidFillerPairs();
+    void fluidCellEdits_data();
+    void fluidCellEdits();
+    void fluidSaveAsksBeforeLeavingPointsOut_data();
+    void fluidSaveAsksBeforeLeavingPointsOut();
+    void fluidFailedSaveKeepsOldFile();
     void fluidClearAndEmptyTarget();
     void fluidSwitchShowsDensity();
     void fluidPageFollowsMethodAndCode();
@@ -168,56 +176,97 @@ void TstTablePages::loadedCurveShownSorted()
     QCOMPARE(record.averageTemperature, 21.0f);
 }
 
+namespace {
+
+// Applies "row,column,text" to a table as the user does: into the cell's item, or a new one.
+void editTable(QTableWidget *table, const QString &edit)
+{
+    const QStringList parts = edit.split(',');
+    const int row = parts[0].toInt();
+    const int column = parts[1].toInt();
+    if (QTableWidgetItem *item = table->item(row, column))
+        item->setText(parts[2]);
+    else
+        table->setItem(row, column, new QTableWidgetItem(parts[2]));
+}
+
+QString calibPoints(const qv__pc_link__calib_table_t &record)
+{
+    QStringList out;
+    for (quint32 i = 0; i < record.pointCount && i < quint32(kCalibPointCount); ++i)
+        out << QString::number(double(record.points[i].frequency)) + "|"
+                + QString::number(double(record.points[i].kFactor)) + "|" + QString::number(double(record.points[i].fv));
+    return out.join(';');
+}
+
+QString fluidPoints(const qv__pc_link__fluid_point_t *points, quint32 count)
+{
+    QStringList out;
+    for (quint32 i = 0; i < count; ++i)
+        out << QString::number(double(points[i].temperature)) + "|" + QString::number(double(points[i].value));
+    return out.join(';');
+}
+
+} // namespace
+
 void TstTablePages::calibCellEdits_data()
 {
-    QTest::addColumn<QStringList>("edits"); // "row,column,text" applied in order
-    QTest::addColumn<QStringList>("shown");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<QString>("fvs"); // F/V of the record's points
+    QTest::addColumn<QStringList>("edits");   // "row,column,text" applied in order
+    QTest::addColumn<QStringList>("records"); // the record's points after each edit, sorted by F/V
+    QTest::addColumn<QStringList>("shown");   // the table at the end
 
-    QTest::newRow("clearing one cell removes the point")
-        << QStringList{"0,1,"} << QStringList{"10|<cleared>|1", "20|910|2", "30|920|3"} << 2 << "2,3";
-    QTest::newRow("clearing a second cell of that row removes nothing more")
-        << QStringList{"0,1,", "0,0,"} << QStringList{"<cleared>|<cleared>|1", "20|910|2", "30|920|3"} << 2
-        << "2,3";
-    QTest::newRow("0 in all three cells removes the point")
-        << QStringList{"1,0,0", "1,1,0", "1,2,0"} << QStringList{"10|900|1", "0|0|0", "30|920|3"} << 2 << "1,3";
+    const QString all = "10|900|1;20|910|2;30|920|3";
+    QTest::newRow("clearing one cell drops the point")
+        << QStringList{"0,1,"} << QStringList{"20|910|2;30|920|3"}
+        << QStringList{"10|<cleared>|1", "20|910|2", "30|920|3"};
+    QTest::newRow("cleared row 1, then row 3 typed: row 3's point changes")
+        << QStringList{"0,1,", "2,1,999"} << QStringList{"20|910|2;30|920|3", "20|910|2;30|999|3"}
+        << QStringList{"10|<cleared>|1", "20|910|2", "30|999|3"};
+    QTest::newRow("a cleared cell filled again brings its point back")
+        << QStringList{"1,0,", "1,0,25"} << QStringList{"10|900|1;30|920|3", "10|900|1;25|910|2;30|920|3"}
+        << QStringList{"10|900|1", "25|910|2", "30|920|3"};
+    QTest::newRow("a row cleared cell by cell, then the row below edited")
+        << QStringList{"1,0,", "1,1,", "1,2,", "2,2,4"}
+        << QStringList{"10|900|1;30|920|3", "10|900|1;30|920|3", "10|900|1;30|920|3", "10|900|1;30|920|4"}
+        << QStringList{"10|900|1", "<cleared>|<cleared>|<cleared>", "30|920|4"};
+    QTest::newRow("0 in all three cells is a point like the table shows")
+        << QStringList{"1,0,0", "1,1,0", "1,2,0"}
+        << QStringList{"10|900|1;0|910|2;30|920|3", "10|900|1;0|0|2;30|920|3", "0|0|0;10|900|1;30|920|3"}
+        << QStringList{"10|900|1", "0|0|0", "30|920|3"};
     QTest::newRow("0 in the first empty row adds nothing")
-        << QStringList{"3,0,0"} << QStringList{"10|900|1", "20|910|2", "30|920|3", "0|<none>|<none>"} << 3
-        << "1,2,3";
-    QTest::newRow("a new point below; the record stays sorted by F/V")
-        << QStringList{"3,0,5", "3,1,800", "3,2,0.5"}
-        << QStringList{"10|900|1", "20|910|2", "30|920|3", "5|800|0.5"} << 4 << "0.5,1,2,3";
+        << QStringList{"3,0,0"} << QStringList{all}
+        << QStringList{"10|900|1", "20|910|2", "30|920|3", "0|<none>|<none>"};
+    QTest::newRow("a new point below counts once complete; the record stays sorted by F/V")
+        << QStringList{"3,0,5", "3,1,800", "3,2,0.5"} << QStringList{all, all, "5|800|0.5;" + all}
+        << QStringList{"10|900|1", "20|910|2", "30|920|3", "5|800|0.5"};
+    QTest::newRow("a row far below brings neither zero points nor the record's hidden slots")
+        << QStringList{"6,1,850", "6,0,60", "6,2,6"} << QStringList{all, all, all + ";60|850|6"}
+        << QStringList{"10|900|1", "20|910|2", "30|920|3", "<none>|<none>|<none>"};
     QTest::newRow("a text that is no number counts as 0")
-        << QStringList{"2,2,-"} << QStringList{"10|900|1", "20|910|2", "30|920|-"} << 3 << "0,1,2";
+        << QStringList{"2,2,-"} << QStringList{"30|920|0;10|900|1;20|910|2"}
+        << QStringList{"10|900|1", "20|910|2", "30|920|-"};
 }
 
 void TstTablePages::calibCellEdits()
 {
     QFETCH(QStringList, edits);
+    QFETCH(QStringList, records);
     QFETCH(QStringList, shown);
     GroupCalibData group(QStringLiteral("grCalibData_2"));
-    group.setCalibDataFromTarget(calibRecord(1, {{10, 1, 900}, {20, 2, 910}, {30, 3, 920}}));
+    auto target = calibRecord(1, {{10, 1, 900}, {20, 2, 910}, {30, 3, 920}});
+    for (int i = 3; i < kCalibPointCount; ++i)
+        target.points[i] = {77, 7, 777};
+    group.setCalibDataFromTarget(target);
     QSignalSpy emitted(&group, &GroupCalibData::sig_writeCalibTable);
-    for (const QString &edit : edits) {
-        const QStringList parts = edit.split(',');
-        const int row = parts[0].toInt();
-        const int column = parts[1].toInt();
-        if (QTableWidgetItem *item = group.table()->item(row, column))
-            item->setText(parts[2]);
-        else
-            group.table()->setItem(row, column, new QTableWidgetItem(parts[2]));
+    for (int i = 0; i < edits.size(); ++i) {
+        editTable(group.table(), edits[i]);
+        const auto record = spiedRecord<qv__pc_link__calib_table_t>(emitted, emitted.count() - 1);
+        QVERIFY2(calibPoints(record) == records[i], qPrintable(edits[i] + " gave " + calibPoints(record)));
+        QCOMPARE(record.tableState, 2u);
     }
     QStringList expected = shown;
     expected.replaceInStrings("<cleared>", "");
     QCOMPARE(tableTexts(group.table(), shown.size()), expected);
-    const auto record = spiedRecord<qv__pc_link__calib_table_t>(emitted, emitted.count() - 1);
-    QTEST(int(record.pointCount), "count");
-    QStringList fvs;
-    for (quint32 i = 0; i < record.pointCount; ++i)
-        fvs << QString::number(double(record.points[i].fv));
-    QTEST(fvs.join(','), "fvs");
-    QCOMPARE(record.tableState, 2u);
 }
 
 void TstTablePages::activationMarksOneCurve()
@@ -472,23 +521,139 @@ void TstTablePages::fluidLoadFailures()
     QCOMPARE(spiedRecord<qv__pc_link__fluid_table_t>(emitted).viscosityPoints[0].value, 4.0f);
 }
 
-void TstTablePages::fluidFillerPairs()
+void TstTablePages::fluidCellEdits_data()
 {
-    GroupFluidData group(QStringLiteral("grFluidData_4"));
-    QSignalSpy emitted(&group, &GroupFluidData::sig_writeFluidTable);
-    group.viscosityTable()->setItem(5, 1, new QTableWidgetItem("7.5"));
-    auto record = spiedRecord<qv__pc_link__fluid_table_t>(emitted, emitted.count() - 1);
-    QCOMPARE(record.viscosityCount, 6u);
-    QCOMPARE(record.viscosityPoints[0].temperature, 0.0f);
-    QCOMPARE(record.viscosityPoints[0].value, 0.0f);
-    QCOMPARE(record.viscosityPoints[5].value, 7.5f);
-    QCOMPARE(group.viscosity().pairs.first().temperature, QStringLiteral("-"));
+    QTest::addColumn<QStringList>("edits");   // viscosity table, "row,column,text" applied in order
+    QTest::addColumn<QStringList>("records"); // the record's viscosity points after each edit
 
-    // A cleared cell in a row whose other cell has no item builds nothing.
-    const int before = emitted.count();
-    group.viscosityTable()->item(5, 1)->setText("");
-    QCOMPARE(emitted.count(), before);
-    QCOMPARE(group.viscosity().pairs.size(), 6);
+    const QString all = "10|12.5;20|8.1;40|4.2";
+    QTest::newRow("a value typed far below is no point until its row is complete")
+        << QStringList{"7,1,3.5", "7,0,60"} << QStringList{all, all + ";60|3.5"};
+    QTest::newRow("cleared row 1, then row 3 typed: row 3's point changes")
+        << QStringList{"0,1,", "2,1,4.5"} << QStringList{"20|8.1;40|4.2", "20|8.1;40|4.5"};
+    QTest::newRow("a cleared cell filled again brings its point back")
+        << QStringList{"0,1,", "0,1,13"} << QStringList{"20|8.1;40|4.2", "10|13;20|8.1;40|4.2"};
+    QTest::newRow("a row emptied, then the row below edited")
+        << QStringList{"1,0,", "1,1,", "2,0,50"} << QStringList{"10|12.5;40|4.2", "10|12.5;40|4.2", "10|12.5;50|4.2"};
+    QTest::newRow("a new point sorts by temperature")
+        << QStringList{"3,0,5", "3,1,20"} << QStringList{all, "5|20;" + all};
+}
+
+void TstTablePages::fluidCellEdits()
+{
+    QFETCH(QStringList, edits);
+    QFETCH(QStringList, records);
+    GroupFluidData group(QStringLiteral("grFluidData_4"));
+    qv__pc_link__fluid_table_t target;
+    target.fluidIndex = 3;
+    target.tableState = 1;
+    target.viscosityCount = 3;
+    target.viscosityPoints[0] = {10, 12.5f};
+    target.viscosityPoints[1] = {20, 8.1f};
+    target.viscosityPoints[2] = {40, 4.2f};
+    group.setFluidTable(target);
+    QSignalSpy emitted(&group, &GroupFluidData::sig_writeFluidTable);
+    for (int i = 0; i < edits.size(); ++i) {
+        editTable(group.viscosityTable(), edits[i]);
+        const auto record = spiedRecord<qv__pc_link__fluid_table_t>(emitted, emitted.count() - 1);
+        const QString points = fluidPoints(record.viscosityPoints, record.viscosityCount);
+        QVERIFY2(points == records[i], qPrintable(edits[i] + " gave " + points));
+    }
+}
+
+void TstTablePages::fluidSaveAsksBeforeLeavingPointsOut_data()
+{
+    QTest::addColumn<int>("viscosity");
+    QTest::addColumn<int>("density");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("question"); // empty: no question
+    QTest::addColumn<bool>("written");
+
+    const QString both = "A fluid file holds 20 points per list. 2 viscosity and 1 density points would be left "
+                         "out of the file. Save anyway?";
+    QTest::newRow("20 and 20: no question") << 20 << 20 << int(QMessageBox::No) << "" << true;
+    QTest::newRow("22 and 21, saved anyway") << 22 << 21 << int(QMessageBox::Yes) << both << true;
+    QTest::newRow("22 and 21, not saved") << 22 << 21 << int(QMessageBox::No) << both << false;
+    QTest::newRow("48 viscosity points")
+        << 48 << 3 << int(QMessageBox::Yes)
+        << "A fluid file holds 20 points per list. 28 viscosity and 0 density points would be left out of the "
+           "file. Save anyway?"
+        << true;
+}
+
+void TstTablePages::fluidSaveAsksBeforeLeavingPointsOut()
+{
+    QFETCH(int, viscosity);
+    QFETCH(int, density);
+    QFETCH(int, answer);
+    QFETCH(QString, question);
+    QFETCH(bool, written);
+    qv__pc_link__fluid_table_t table;
+    table.tableState = 1;
+    table.viscosityCount = quint32(viscosity);
+    table.densityCount = quint32(density);
+    for (int i = 0; i < viscosity; ++i)
+        table.viscosityPoints[i] = {float(i), 100.0f - float(i)};
+    for (int i = 0; i < density; ++i)
+        table.densityPoints[i] = {float(i), 0.9f};
+    GroupFluidData group(QStringLiteral("grFluidData_1"));
+    group.setFluidTable(table);
+
+    QStringList questions;
+    const auto previous = MessageBoxes::setHandler([&](const MessageBoxes::Request &request) {
+        questions << request.text;
+        return QMessageBox::StandardButton(answer);
+    });
+    const QString path = m_dir->filePath("many.fcv");
+    AnsweredFileDialogs dialogs(path);
+    group.writeToFile();
+    MessageBoxes::setHandler(previous);
+
+    QCOMPARE(questions, question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(QFile::exists(path), written);
+    // Asked first: a save not wanted asks for no file name either.
+    QCOMPARE(dialogs.requests.size(), written ? 1 : 0);
+    if (!written)
+        return;
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n");
+    QCOMPARE(lines.size(), 42);
+    QCOMPARE(lines[20], QStringLiteral("0,100"));
+    QCOMPARE(lines[39], QString(viscosity >= 20 ? "19,81" : "0,0"));
+}
+
+void TstTablePages::fluidFailedSaveKeepsOldFile()
+{
+    const QString path = m_dir->filePath("oil.fcv");
+    const QByteArray old = QByteArray("15,0.85\r\n").repeated(40) + "Old oil\r\n";
+    QVERIFY(writeFile(path, QString::fromLatin1(old)));
+    GroupFluidData group(QStringLiteral("grFluidData_1"));
+    for (int row = 0; row < 20; ++row) {
+        group.viscosityTable()->setItem(row, 0, new QTableWidgetItem(QString::number(row * 5)));
+        group.viscosityTable()->setItem(row, 1, new QTableWidgetItem("12.345678"));
+    }
+    // A disk that fills up: no file may grow beyond 100 bytes while the save runs.
+    struct rlimit saved {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 100;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    {
+        AnsweredFileDialogs dialogs(path);
+        group.writeToFile();
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QCOMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes[0].title + ": " + m_boxes->boxes[0].text, QStringLiteral("Failure: Unable to write File"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), old);
+    // No half-written file is left beside it.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"oil.fcv"});
 }
 
 void TstTablePages::fluidClearAndEmptyTarget()

@@ -36,6 +36,8 @@ private slots:
     void calibrationGraph();
     void fluidGraph();
     void graphOfAFarOffTableDrawsAtOnce();
+    void graphOfARefusedTable_data();
+    void graphOfARefusedTable();
 };
 
 void TstTableWidgets::initTestCase()
@@ -250,6 +252,72 @@ void TstTableWidgets::graphOfAFarOffTableDrawsAtOnce()
     group.ShowGraphModal();
     QVERIFY(samples > 1000 && samples <= kMaxGraphSamples + 1);
     QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TstTableWidgets::graphOfARefusedTable_data()
+{
+    QTest::addColumn<bool>("calibration");
+    QTest::addColumn<QVector<QPointF>>("points"); // (F/V, K-factor) or (temperature, viscosity)
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("two points with the same F/V")
+        << true << QVector<QPointF>{{5, 900}, {5, 950}, {9, 960}}
+        << "curve cannot be interpolated: two points with the same F/V";
+    QTest::newRow("one calibration point") << true << QVector<QPointF>{{5, 900}}
+                                           << "curve cannot be interpolated: fewer than two points";
+    QTest::newRow("a single-point fluid") << false << QVector<QPointF>{{20, 8.34}}
+                                          << "viscosity curve cannot be interpolated: fewer than two points";
+    QTest::newRow("two viscosity points at one temperature")
+        << false << QVector<QPointF>{{20, 5}, {20, 6}}
+        << "viscosity curve cannot be interpolated: two points with the same temperature";
+}
+
+void TstTableWidgets::graphOfARefusedTable()
+{
+    QFETCH(bool, calibration);
+    QFETCH(QVector<QPointF>, points);
+    QFETCH(QString, says);
+    // A good table first, so the engine holds a line the refused table must not show.
+    {
+        MorvikGraph before;
+        if (calibration) {
+            before.setCalibData(calibRecord(0, {{10, 1, 900}, {20, 2, 950}, {30, 3, 920}}));
+        } else {
+            qv__pc_link__fluid_table_t good;
+            good.tableState = 1;
+            good.viscosityCount = 2;
+            good.viscosityPoints[0] = {10, 20};
+            good.viscosityPoints[1] = {40, 8};
+            before.setFluidData(good);
+        }
+        QVERIFY(!before.interpolated1().x.isEmpty() || !before.interpolated2().x.isEmpty());
+    }
+    MorvikGraph graph;
+    if (calibration) {
+        qv__pc_link__calib_table_t record;
+        record.tableState = 2;
+        for (const QPointF &p : points)
+            record.points[record.pointCount++] = {10, float(p.x()), float(p.y())};
+        graph.setCalibData(record);
+        graph.buildCalibPlot();
+    } else {
+        qv__pc_link__fluid_table_t table;
+        table.tableState = 1;
+        for (const QPointF &p : points)
+            table.viscosityPoints[table.viscosityCount++] = {float(p.x()), float(p.y())};
+        graph.setFluidData(table);
+        graph.buildFluidPlot();
+    }
+    // The points are shown; no line is drawn, and the graph says why.
+    QCustomPlot *plot = graph.plot();
+    QCOMPARE(plot->graph(1)->dataCount(), points.size());
+    QCOMPARE(plot->graph(0)->dataCount(), 0);
+    QStringList texts;
+    for (int i = 0; i < plot->itemCount(); ++i) {
+        if (auto *text = qobject_cast<QCPItemText *>(plot->item(i)))
+            texts << text->text();
+    }
+    QCOMPARE(texts, QStringList{says});
 }
 
 QTEST_MAIN(TstTableWidgets)

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QVector>
 
+#include <limits>
+
 // Stands in for the link controller in the live groups' tests: the connected flag is set by
 // the test, and every queued request is kept with the body bytes the real link would send.
 class MorvikComm
@@ -22,8 +24,22 @@ public:
         requests.append(request);
         return length;
     }
+    // As the real link: a request of this id not yet taken off the queue gets the newer body.
+    int queueLatest(quint32 id, const void *body)
+    {
+        for (int i = int(requests.size()) - 1; i >= sentCount && i >= 0; --i) {
+            if (requests[i].id == id) {
+                requests[i].body = body ? QByteArray(static_cast<const char *>(body), qMax(0, bodyLength(id)))
+                                        : QByteArray();
+                return qMax(0, bodyLength(id));
+            }
+        }
+        return queueRequest(id, body);
+    }
     int connected() const { return connectedFlag; }
 
     int connectedFlag = 0;
     QVector<Request> requests;
+    // Requests before this index count as sent; tests that model no sending leave every request sent.
+    int sentCount = std::numeric_limits<int>::max();
 };
