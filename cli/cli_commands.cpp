@@ -77,8 +77,16 @@ CliCommands::CliCommands(const CliOptions &options)
 
 CliCommands::~CliCommands() = default;
 
+void CliCommands::setHooks(Hooks hooks)
+{
+    m_hooks = std::move(hooks);
+    if (m_hooks.message)
+        m_progress = CliProgress(m_hooks.message);
+}
+
 int CliCommands::fail(int code, const QString &text)
 {
+    m_failure = text;
     m_progress.message(QStringLiteral("pelmar-cli: ") + text);
     return code;
 }
@@ -86,6 +94,10 @@ int CliCommands::fail(int code, const QString &text)
 void CliCommands::printResult(const QString &line)
 {
     m_progress.finish();
+    if (m_hooks.result) {
+        m_hooks.result(line);
+        return;
+    }
     std::fprintf(stdout, "%s\n", line.toUtf8().constData());
     std::fflush(stdout);
 }
@@ -114,6 +126,8 @@ int CliCommands::connectTarget()
     QElapsedTimer elapsed;
     elapsed.start();
     m_session = std::make_unique<TargetSession>(m_options.ports);
+    if (m_hooks.link)
+        m_hooks.link(m_session->link());
     if (m_options.simulate) {
         m_simulator = std::make_unique<SimulatorProcess>();
         QObject::connect(m_simulator.get(), &SimulatorProcess::portReady, m_session.get(), [this](const QString &path) {
@@ -139,6 +153,8 @@ int CliCommands::connectTarget()
             text += QStringLiteral("\n  ") + line;
         return fail(ExitNoTarget, text);
     }
+    if (m_hooks.identified)
+        m_hooks.identified(m_session->identity().deviceId);
     m_progress.message(QStringLiteral("target %1 on %2").arg(m_session->identity().deviceId).arg(m_session->portName()));
     return ExitSuccess;
 }
@@ -194,17 +210,24 @@ int CliCommands::read()
     const QFileInfo output(m_options.file);
     if (!output.absoluteDir().exists())
         return fail(ExitBadFile, QStringLiteral("%1: no such folder").arg(output.absolutePath()));
-    if (output.isDir())
+    if (output.isDir() && !m_hooks.projectFile)
         return fail(ExitBadFile, QStringLiteral("%1: is a folder").arg(m_options.file));
     if (const int status = connectTarget())
         return status;
+    QString fileName = m_options.file;
+    if (m_hooks.projectFile) {
+        QString error;
+        fileName = m_hooks.projectFile(m_session->identity().deviceId, error);
+        if (fileName.isEmpty())
+            return fail(ExitBadFile, error);
+    }
     TargetSet targetSet;
     if (const int status = readConfiguration(m_options.memory, targetSet,
                                              QStringLiteral("read %1").arg(memoryName(m_options.memory))))
         return status;
-    if (const int status = saveProject(targetSet, m_options.file, *library))
+    if (const int status = saveProject(targetSet, fileName, *library))
         return status;
-    printResult(QFileInfo(m_options.file).absoluteFilePath());
+    printResult(QFileInfo(fileName).absoluteFilePath());
     return ExitSuccess;
 }
 
@@ -256,23 +279,28 @@ int CliCommands::live()
 {
     if (const int status = connectTarget())
         return status;
-    TerminationSignals termination;
+    // One process has one set of handlers: the runner of several converters owns them and tells by `stop`.
+    std::unique_ptr<TerminationSignals> termination;
     bool interrupted = false;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, m_session.get(),
-                     [&interrupted](int) { interrupted = true; });
+    if (!m_hooks.stop) {
+        termination = std::make_unique<TerminationSignals>();
+        QObject::connect(termination.get(), &TerminationSignals::terminationRequested, m_session.get(),
+                         [&interrupted](int) { interrupted = true; });
+    }
+    const auto stopped = [&] { return interrupted || (m_hooks.stop && m_hooks.stop->load()); };
 
     printResult(QString::fromLatin1(liveCsvHeader()));
     QElapsedTimer clock;
     clock.start();
-    for (int poll = 0; !interrupted && (m_options.count == 0 || poll < m_options.count); ++poll) {
+    for (int poll = 0; !stopped() && (m_options.count == 0 || poll < m_options.count); ++poll) {
         const qint64 due = qint64(poll) * m_options.intervalMs;
         QEventLoop loop;
         QTimer slice;
         QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
         slice.start(10);
-        while (!interrupted && clock.elapsed() < due)
+        while (!stopped() && clock.elapsed() < due)
             loop.exec();
-        if (interrupted)
+        if (stopped())
             break;
         QByteArray answer;
         const TargetSession::Outcome outcome = m_session->ask(MSG_GET_LIVE_DATA, {}, answer);

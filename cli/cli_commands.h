@@ -5,9 +5,12 @@
 
 #include <QString>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class ChecksumLibrary;
+class LinkController;
 class SimulatorProcess;
 class TargetSession;
 struct TargetSet;
@@ -21,6 +24,21 @@ public:
     ~CliCommands();
 
     int run();
+
+    // What the runner of several converters at once (cli/fan_out_runner.h) changes for one of them.
+    struct Hooks {
+        CliProgress::LineSink result;  // result lines, instead of standard output
+        CliProgress::LineSink message; // messages and progress, plain lines instead of standard error
+        std::function<void(LinkController &)> link; // set up the link before it searches
+        std::function<void(quint32 deviceId)> identified;
+        // read -o FOLDER: the project file for this device; empty with `error` set when there is none.
+        std::function<QString(quint32 deviceId, QString &error)> projectFile;
+        // Ends live polling; the runner then owns the termination signals.
+        const std::atomic_bool *stop = nullptr;
+    };
+    void setHooks(Hooks hooks);
+    // The last failure told ("" after a success), for a summary.
+    QString failure() const { return m_failure; }
 
 private:
     int detect();
@@ -47,4 +65,6 @@ private:
     // Why the simulator of --simulate could not serve; it may fail while a job runs.
     QString m_simulatorError;
     std::unique_ptr<TargetSession> m_session;
+    Hooks m_hooks;
+    QString m_failure;
 };

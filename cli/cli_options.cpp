@@ -45,13 +45,15 @@ bool parseInteger(const QString &text, int low, int high, int &value)
 }
 
 const char kProgramHelp[] =
-    "Usage: pelmar-cli [--port PATH]... [--simulate] [--timeout S] [--verbose] COMMAND [ARGS]\n"
+    "Usage: pelmar-cli [--port PATH]... [--all] [--simulate] [--timeout S] [--verbose] COMMAND [ARGS]\n"
     "\n"
     "Runs one job on one Pelmar converter and ends with an exit status a script can test.\n"
+    "With two or more --port, or --all, the job runs on every converter at the same time.\n"
     "\n"
     "Options:\n"
     "  --port PATH   probe this serial port first (repeatable); USB serial ports and\n"
     "                PELMAR_PORTS are probed as well\n"
+    "  --all         run on every converter the search finds within the timeout\n"
     "  --simulate    start the simulated target pelmar-sim and use it\n"
     "  --timeout S   seconds to look for a target (default 10)\n"
     "  --verbose     the link's own log lines on standard error\n"
@@ -74,7 +76,13 @@ const char kProgramHelp[] =
     "  6 the target refused a request or the transfer was not completed\n"
     "  7 verification failed: the project read back differs\n"
     "\n"
-    "Results go to standard output; progress and messages to standard error.\n";
+    "Results go to standard output; progress and messages to standard error.\n"
+    "\n"
+    "Several converters (two or more --port, or --all): each gets a link and a thread of\n"
+    "its own and searches only its own port; every line starts with the port; read -o\n"
+    "names a folder and writes <device id>.lin there; at the end one \"summary:\" line per\n"
+    "converter on standard output. The status is 0 when every converter succeeded,\n"
+    "otherwise the most severe of theirs: 6, 7, 4, 5, 3 (most severe first).\n";
 
 const QHash<QString, const char *> &commandHelps()
 {
@@ -217,6 +225,8 @@ CliOptions CliOptions::parse(const QStringList &arguments)
                 else
                     options.ports.append(value);
             }
+        } else if (arg == QLatin1String("--all")) {
+            options.all = true;
         } else if (arg == QLatin1String("--simulate")) {
             options.simulate = true;
         } else if (arg == QLatin1String("--verbose")) {

@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_options.h"
+#include "cli/fan_out_runner.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -23,5 +24,7 @@ int main(int argc, char *argv[])
     // The link's own lines would bury the messages meant for the user; --verbose shows them.
     if (!options.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("pelmar.*=false"));
+    if (FanOutRunner::applies(options))
+        return FanOutRunner(options).run();
     return CliCommands(options).run();
 }
