@@ -62,7 +62,7 @@ QVector<ConverterResult> FanOutRunner::results() const
     QMutexLocker lock(&m_mutex);
     QVector<ConverterResult> results;
     for (const auto &worker : m_workers) {
-        if (worker->result.identified || !m_options.all)
+        if (!isNoConverter(worker->result))
             results.append(worker->result);
     }
     return results;
@@ -95,7 +95,12 @@ QStringList FanOutRunner::portsToSearch() const
 {
     if (!m_options.all)
         return m_options.ports;
-    return discoverPorts(m_options.ports, systemSerialPorts());
+    return candidatePorts(m_options.ports, m_environmentPorts, systemSerialPorts());
+}
+
+bool FanOutRunner::isNoConverter(const ConverterResult &result) const
+{
+    return m_options.all && !result.identified && result.status == ExitNoTarget;
 }
 
 int FanOutRunner::run()
@@ -105,6 +110,9 @@ int FanOutRunner::run()
     QElapsedTimer elapsed;
     elapsed.start();
     const qint64 timeoutMs = qint64(m_options.timeoutS * kMsPerSecond);
+    // Each link searches only its own port: the runner takes PELMAR_PORTS (for --all) before any starts.
+    m_environmentPorts = qEnvironmentVariable(kPortsEnvironmentVariable);
+    qunsetenv(kPortsEnvironmentVariable);
     const auto startNewPorts = [&] {
         for (const QString &port : portsToSearch()) {
             if (!m_started.contains(canonicalPort(port)))
@@ -112,8 +120,6 @@ int FanOutRunner::run()
         }
     };
     startNewPorts();
-    // Each link searches only its own port; the ports of PELMAR_PORTS were taken above (--all).
-    qunsetenv(kPortsEnvironmentVariable);
 
     // Polling until interrupted ends every converter's live run; other jobs end as they would alone.
     std::unique_ptr<TerminationSignals> termination;
@@ -219,7 +225,7 @@ void FanOutRunner::runWorker(Worker &worker)
     worker.result.failure = status == ExitSuccess ? QString() : commands.failure();
     worker.result.elapsedMs = clock.elapsed();
     // --all: a port where no target answered is no converter's; a failure before the search is told.
-    if (!(m_options.all && !worker.result.identified && status == ExitNoTarget)) {
+    if (!isNoConverter(worker.result)) {
         for (const auto &line : qAsConst(worker.held))
             writeLines(worker.result.port, line.first, line.second);
     }

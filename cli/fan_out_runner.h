@@ -36,6 +36,7 @@ private:
 
     int checkOptions();
     QStringList portsToSearch() const;
+    bool isNoConverter(const ConverterResult &result) const;
     void startWorker(const QString &port, double timeoutS);
     void runWorker(Worker &worker);
     // Writes `text` (maybe several lines) prefixed with the port; with --all a port's lines are held
@@ -47,6 +48,7 @@ private:
     CliOptions m_options;
     std::vector<std::unique_ptr<Worker>> m_workers;
     QStringList m_started; // canonical paths of the ports with a worker
+    QString m_environmentPorts; // PELMAR_PORTS as the run found it
     std::atomic_bool m_stop{false};
     mutable QMutex m_mutex; // the output streams and the workers' shared fields
     QHash<quint32, QString> m_projectFiles; // read -o FOLDER: device id -> port that claimed it

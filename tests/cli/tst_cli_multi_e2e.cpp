@@ -357,6 +357,13 @@ void TestCliMultiEndToEnd::allFindsEveryConverter()
                  qPrintable(run.out));
     QVERIFY2(!run.err.contains(kMissingPort) && !run.out.contains(kMissingPort), qPrintable(run.err));
 
+    // A file refused before any search is the file's failure, not "no target".
+    const CliRun badFile = runCli({QStringLiteral("--all"), QStringLiteral("--timeout"), QStringLiteral("1"),
+                                   QStringLiteral("flash"), m_dir.filePath(QStringLiteral("none.hex"))},
+                                  QString(), environment);
+    QCOMPARE(badFile.exitCode, 4);
+    QVERIFY(fleet.received(fleet.devices().at(0)).count(kWritePage) == 0);
+
     // Nothing anywhere: no target.
     environment.insert(QStringLiteral("PELMAR_PORTS"), kMissingPort);
     const CliRun none = runCli({QStringLiteral("--all"), QStringLiteral("--timeout"), QStringLiteral("1"),
