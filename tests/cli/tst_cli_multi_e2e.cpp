@@ -337,6 +337,29 @@ void TestCliMultiEndToEnd::liveFromEveryConverter()
         QCOMPARE(fleet.received(fleet.devices().at(k)).count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_LIVE_DATA")), 3);
     }
     QCOMPARE(linesStarting(run.out, QStringLiteral("summary: ")).size(), 2);
+
+    // Without --count a termination ends every converter's polling, and the run, with status 0.
+    QProcess cli;
+    cli.start(QStringLiteral(PELMAR_CLI_PATH), ports + QStringList{QStringLiteral("live"), QStringLiteral("--interval"),
+                                                                   QStringLiteral("50")});
+    QByteArray out;
+    const auto polled = [&] {
+        out += cli.readAllStandardOutput();
+        const QString text = QString::fromUtf8(out);
+        return linesStarting(text, fleet.devices().at(0) + QStringLiteral(": ")).size() >= 3
+            && linesStarting(text, fleet.devices().at(1) + QStringLiteral(": ")).size() >= 3;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(polled(), kStartMs);
+    cli.terminate();
+    QVERIFY(cli.waitForFinished(kCliLimitMs));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 0);
+    out += cli.readAllStandardOutput();
+    QCOMPARE(linesStarting(QString::fromUtf8(out), QStringLiteral("summary: ")).size(), 2);
+    for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (!line.startsWith(QLatin1String("summary: ")))
+            QCOMPARE(line.count(QLatin1Char(',')), 13);
+    }
 }
 
 void TestCliMultiEndToEnd::allFindsEveryConverter()
