@@ -5,6 +5,7 @@
 #include "link/link_controller.h"
 #include "link/port_discovery.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -110,6 +111,9 @@ int FanOutRunner::run()
     QElapsedTimer elapsed;
     elapsed.start();
     const qint64 timeoutMs = qint64(m_options.timeoutS * kMsPerSecond);
+    // Qt fills its cache of the program's folder on first use without a lock; the workers look for the
+    // checksum library there, so it is filled here first.
+    QCoreApplication::applicationDirPath();
     // Each link searches only its own port: the runner takes PELMAR_PORTS (for --all) before any starts.
     m_environmentPorts = qEnvironmentVariable(kPortsEnvironmentVariable);
     qunsetenv(kPortsEnvironmentVariable);
