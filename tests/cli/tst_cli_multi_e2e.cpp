@@ -4,6 +4,9 @@
 #include "firmware/hex_text.h"
 #include "sim/sim_configuration.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -171,6 +174,9 @@ private slots:
     void onePortBehavesAsBefore();
     void refusedBeforeAnyConverter_data();
     void refusedBeforeAnyConverter();
+    void missingNamedPortsFailAtOnce_data();
+    void missingNamedPortsFailAtOnce();
+    void jsonQuietAndLogPerConverter();
 
 private:
     QTemporaryDir m_dir;
@@ -337,6 +343,9 @@ void TestCliMultiEndToEnd::liveFromEveryConverter()
         QCOMPARE(fleet.received(fleet.devices().at(k)).count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_LIVE_DATA")), 3);
     }
     QCOMPARE(linesStarting(run.out, QStringLiteral("summary: ")).size(), 2);
+    // Each converter's own header: the unit of its analog outputs is its build's.
+    for (int k = 0; k < 2; ++k)
+        QVERIFY2(run.out.contains(fleet.devices().at(k) + QStringLiteral(": time_utc,frequency_hz,")), qPrintable(run.out));
 
     // Without --count a termination ends every converter's polling, and the run, with status 0.
     QProcess cli;
@@ -358,7 +367,7 @@ void TestCliMultiEndToEnd::liveFromEveryConverter()
     QCOMPARE(linesStarting(QString::fromUtf8(out), QStringLiteral("summary: ")).size(), 2);
     for (const QString &line : QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (!line.startsWith(QLatin1String("summary: ")))
-            QCOMPARE(line.count(QLatin1Char(',')), 13);
+            QCOMPARE(line.count(QLatin1Char(',')), 14); // the time and 14 values
     }
 }
 
@@ -423,6 +432,11 @@ void TestCliMultiEndToEnd::refusedBeforeAnyConverter_data()
     QTest::newRow("read into a file") << QStringList{"read", "-o", "%1"} << 2
                                       << "pelmar-cli: with several converters read -o names a folder, not the file %1";
     QTest::newRow("read into no folder") << QStringList{"read", "-o", "%2/none"} << 4 << "pelmar-cli: %2/none: no such folder";
+    QTest::newRow("read to standard output") << QStringList{"read", "-o", "-"} << 2
+                                             << "pelmar-cli: with several converters read -o - would mix their projects "
+                                                "on standard output; -o names a folder";
+    QTest::newRow("read as JSON to standard output") << QStringList{"--format=json", "read", "-o", "-"} << 2
+                                                     << "pelmar-cli: read --format json already writes to standard output";
 }
 
 void TestCliMultiEndToEnd::refusedBeforeAnyConverter()
@@ -446,6 +460,156 @@ void TestCliMultiEndToEnd::refusedBeforeAnyConverter()
     QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
     QVERIFY(fleet.received(fleet.devices().at(0)).isEmpty());
+}
+
+void TestCliMultiEndToEnd::missingNamedPortsFailAtOnce_data()
+{
+    QTest::addColumn<int>("converters"); // live converters beside the two ports that cannot be serial ports
+
+    QTest::newRow("beside two converters") << 2;
+    QTest::newRow("none but them") << 0;
+}
+
+void TestCliMultiEndToEnd::missingNamedPortsFailAtOnce()
+{
+    QFETCH(int, converters);
+
+    const QString gone = m_dir.filePath(QStringLiteral("ttyGone"));
+    const QString plain = m_dir.filePath(QStringLiteral("plain.txt"));
+    QVERIFY(writeFile(plain, "not a port"));
+    const QHash<QString, QString> reasons{{gone, QStringLiteral("Cannot open %1: no such device.").arg(gone)},
+                                          {plain, QStringLiteral("Cannot open %1: it is a regular file").arg(plain)}};
+    Fleet fleet;
+    QVERIFY(fleet.start());
+    const QStringList args = fleet.portArguments().mid(0, 2 * converters)
+        + QStringList{QStringLiteral("--port"), gone, QStringLiteral("--port"), plain, QStringLiteral("detect")};
+    QElapsedTimer clock;
+    clock.start();
+    const CliRun run = runCli(args);
+    if (converters == 0)
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(run.exitCode, 3);
+
+    for (auto it = reasons.begin(); it != reasons.end(); ++it) {
+        const QString port = it.key();
+        QVERIFY2(run.err.contains(QStringLiteral("%1: pelmar-cli: no target found: no port to probe\n%1:   %2")
+                                      .arg(port, it.value())),
+                 qPrintable(run.err));
+        const QString summary = linesStarting(run.out, QStringLiteral("summary: %1: ").arg(port)).value(0);
+        QVERIFY2(summary.startsWith(QStringLiteral("summary: %1: no target: status 3 (").arg(port)), qPrintable(run.out));
+        QVERIFY2(summary.contains(QStringLiteral("): no target found: no port to probe; ") + it.value()), qPrintable(summary));
+        // At once, not after the search's timeout.
+        const double seconds = summary.section(QLatin1Char('('), 1).section(QLatin1Char(' '), 0, 0).toDouble();
+        QVERIFY2(seconds < 3.0, qPrintable(summary));
+    }
+    // The others ran as if alone.
+    for (int k = 0; k < converters; ++k) {
+        const QString device = fleet.devices().at(k);
+        QVERIFY2(run.out.contains(QStringLiteral("%1: id: %2\n").arg(device).arg(kFirstDeviceId + quint32(k))), qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("summary: %1: device %2: ok (").arg(device).arg(kFirstDeviceId + quint32(k))),
+                 qPrintable(run.out));
+    }
+    QVERIFY2(run.err.endsWith(QStringLiteral("pelmar-cli: 2 of %1 converters failed: %2 (status 3), %3 (status 3)\n")
+                                  .arg(converters + 2).arg(gone, plain)),
+             qPrintable(run.err));
+}
+
+void TestCliMultiEndToEnd::jsonQuietAndLogPerConverter()
+{
+    Fleet fleet;
+    QVERIFY(fleet.start());
+    const QStringList two = fleet.portArguments().mid(0, 4);
+    const QString log = m_dir.filePath(QStringLiteral("multi.log"));
+    QFile::remove(log);
+    const auto jsonLines = [](const QString &out) {
+        QVector<QJsonObject> objects;
+        for (const QString &line : out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            QJsonParseError error;
+            const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+            if (error.error != QJsonParseError::NoError || !document.isObject()) {
+                qWarning("not one JSON object: %s", qPrintable(line));
+                return QVector<QJsonObject>{};
+            }
+            objects << document.object();
+        }
+        return objects;
+    };
+
+    // detect: one summary object a converter, the one-converter object as its result; quiet leaves no progress.
+    const CliRun detect = runCli(QStringList{QStringLiteral("-q"), QStringLiteral("--log"), log, QStringLiteral("--format"),
+                                  QStringLiteral("json")}
+                                 + two + QStringList{QStringLiteral("--port"), kMissingPort, QStringLiteral("detect")});
+    QCOMPARE(detect.exitCode, 3);
+    QVector<QJsonObject> objects = jsonLines(detect.out);
+    QCOMPARE(objects.size(), 3);
+    for (int k = 0; k < 2; ++k) {
+        const QJsonObject &summary = objects.at(k);
+        const qint64 id = kFirstDeviceId + k;
+        QCOMPARE(summary.value(QStringLiteral("port")).toString(), fleet.devices().at(k));
+        QCOMPARE(summary.value(QStringLiteral("device")).toVariant().toLongLong(), id);
+        QCOMPARE(summary.value(QStringLiteral("status")).toInt(-1), 0);
+        QVERIFY(!summary.contains(QStringLiteral("failure")));
+        const QJsonObject result = summary.value(QStringLiteral("result")).toObject();
+        QCOMPARE(result.value(QStringLiteral("id")).toVariant().toLongLong(), id);
+        QCOMPARE(result.value(QStringLiteral("port")).toString(), fleet.devices().at(k));
+        QCOMPARE(result.value(QStringLiteral("firmware")).toString(), QStringLiteral("PELMAR-SIM 1.0.0"));
+    }
+    const QJsonObject missing = objects.at(2);
+    QCOMPARE(missing.value(QStringLiteral("port")).toString(), kMissingPort);
+    QVERIFY(missing.value(QStringLiteral("device")).isNull());
+    QCOMPARE(missing.value(QStringLiteral("status")).toInt(-1), 3);
+    QVERIFY(!missing.contains(QStringLiteral("result")));
+    QCOMPARE(missing.value(QStringLiteral("failure")).toString(),
+             QStringLiteral("no target found: no port to probe; Cannot open %1: no such device. Check the port name "
+                            "and the cable.").arg(kMissingPort));
+    QCOMPARE(detect.err, QStringLiteral("%1: pelmar-cli: no target found: no port to probe\n"
+                                        "%1:   Cannot open %1: no such device. Check the port name and the cable.\n"
+                                        "pelmar-cli: 1 of 3 converters failed: %1 (status 3)\n")
+                             .arg(kMissingPort));
+    // The log: each converter's outcome and the run's.
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromUtf8(logFile.readAll());
+    for (int k = 0; k < 2; ++k)
+        QVERIFY2(logText.contains(QStringLiteral("detect on %1 succeeded (status 0)").arg(fleet.devices().at(k))), qPrintable(logText));
+    QVERIFY2(logText.contains(QStringLiteral("detect on %1 failed (status 3): no target found: no port to probe")
+                                  .arg(kMissingPort)), qPrintable(logText));
+    QVERIFY2(logText.contains(QStringLiteral("detect on 3 ports failed (status 3): %1: device %2: ok (")
+                                  .arg(fleet.devices().at(0)).arg(kFirstDeviceId)), qPrintable(logText));
+
+    // read without -o: the records in each converter's result, and no file.
+    const CliRun read = runCli(QStringList{QStringLiteral("--format=json")} + two + QStringList{QStringLiteral("read")}, m_dir.path());
+    QVERIFY2(read.exitCode == 0, qPrintable(read.err));
+    objects = jsonLines(read.out);
+    QCOMPARE(objects.size(), 2);
+    for (int k = 0; k < 2; ++k) {
+        const QJsonObject result = objects.at(k).value(QStringLiteral("result")).toObject();
+        QCOMPARE(result.value(QStringLiteral("device")).toObject().value(QStringLiteral("id")).toVariant().toLongLong(),
+                 qint64(kFirstDeviceId + k));
+        QVERIFY(result.value(QStringLiteral("calibConfig")).isObject());
+        QCOMPARE(result.value(QStringLiteral("calibTables")).toArray().size(), 5);
+        QVERIFY(!result.contains(QStringLiteral("file")));
+    }
+    QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("*.lin")}, QDir::Files).isEmpty());
+
+    // live: the polls as they come, each naming its port, then the summaries.
+    const CliRun live = runCli(QStringList{QStringLiteral("--format"), QStringLiteral("json")} + two
+                               + QStringList{QStringLiteral("live"), QStringLiteral("--count=2"), QStringLiteral("--interval=50")});
+    QVERIFY2(live.exitCode == 0, qPrintable(live.err));
+    objects = jsonLines(live.out);
+    QCOMPARE(objects.size(), 6);
+    QHash<QString, int> polls;
+    for (int i = 0; i < 4; ++i) {
+        QVERIFY(!objects.at(i).contains(QStringLiteral("status")));
+        QVERIFY(QDateTime::fromString(objects.at(i).value(QStringLiteral("time_utc")).toString(), Qt::ISODateWithMs).isValid());
+        QVERIFY(objects.at(i).value(QStringLiteral("frequency_hz")).isDouble());
+        ++polls[objects.at(i).value(QStringLiteral("port")).toString()];
+    }
+    for (int k = 0; k < 2; ++k) {
+        QCOMPARE(polls.value(fleet.devices().at(k)), 2);
+        QCOMPARE(fleet.received(fleet.devices().at(k)).count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_LIVE_DATA")), 2);
+        QCOMPARE(objects.at(4 + k).value(QStringLiteral("status")).toInt(-1), 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCliMultiEndToEnd)
