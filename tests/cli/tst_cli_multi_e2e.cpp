@@ -578,7 +578,9 @@ void TestCliMultiEndToEnd::jsonQuietAndLogPerConverter()
                                   .arg(fleet.devices().at(0)).arg(kFirstDeviceId)), qPrintable(logText));
 
     // read without -o: the records in each converter's result, and no file.
-    const CliRun read = runCli(QStringList{QStringLiteral("--format=json")} + two + QStringList{QStringLiteral("read")}, m_dir.path());
+    QTemporaryDir here;
+    QVERIFY(here.isValid());
+    const CliRun read = runCli(QStringList{QStringLiteral("--format=json")} + two + QStringList{QStringLiteral("read")}, here.path());
     QVERIFY2(read.exitCode == 0, qPrintable(read.err));
     objects = jsonLines(read.out);
     QCOMPARE(objects.size(), 2);
@@ -590,7 +592,7 @@ void TestCliMultiEndToEnd::jsonQuietAndLogPerConverter()
         QCOMPARE(result.value(QStringLiteral("calibTables")).toArray().size(), 5);
         QVERIFY(!result.contains(QStringLiteral("file")));
     }
-    QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("*.lin")}, QDir::Files).isEmpty());
+    QVERIFY(QDir(here.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
 
     // live: the polls as they come, each naming its port, then the summaries.
     const CliRun live = runCli(QStringList{QStringLiteral("--format"), QStringLiteral("json")} + two
