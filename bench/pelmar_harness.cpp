@@ -3,6 +3,7 @@
 // window's thread, and READ/Write EXT under lost and garbled answers. Run by hand; prints one table
 // and writes it as Markdown.
 
+#include "harness_multi_flash.h"
 #include "harness_probes.h"
 #include "harness_sim.h"
 
@@ -593,6 +594,13 @@ void measureFirmware(const Options &options, QVector<Row> &rows)
                      .arg(firmware.section(QLatin1Char('\n'), 0, 0))});
 }
 
+void measureMultiFlash(const Options &options, QVector<Row> &rows)
+{
+    for (const HarnessMultiFlash::Figure &figure :
+         HarnessMultiFlash::measure(options.binDir, hexImage(100 * 1024), options.runs, g_interrupted))
+        rows.append({figure.what, figure.measured, figure.limit, figure.note});
+}
+
 QString table(const QVector<Row> &rows)
 {
     QString text = QStringLiteral("| Measure | Measured | Floor or limit | How |\n|---|---|---|---|\n");
@@ -616,7 +624,7 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral("Measures the tool against pelmar-sim and writes a Markdown table."));
     parser.addHelpOption();
     parser.addOption({QStringLiteral("out"), QStringLiteral("Markdown file to write (default: print only)."), QStringLiteral("FILE")});
-    parser.addOption({QStringLiteral("only"), QStringLiteral("Sections, comma-separated: start,search,sequences,live,endurance,firmware."),
+    parser.addOption({QStringLiteral("only"), QStringLiteral("Sections, comma-separated: start,search,sequences,live,endurance,firmware,multi."),
                       QStringLiteral("LIST")});
     parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs per timed figure (default 6)."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("live-minutes"), QStringLiteral("Length of the live run (default 10)."), QStringLiteral("N")});
@@ -630,7 +638,8 @@ int main(int argc, char *argv[])
     options.sections = parser.isSet(QStringLiteral("only"))
         ? parser.value(QStringLiteral("only")).split(QLatin1Char(','))
         : QStringList{QStringLiteral("start"), QStringLiteral("search"), QStringLiteral("sequences"),
-                      QStringLiteral("live"), QStringLiteral("endurance"), QStringLiteral("firmware")};
+                      QStringLiteral("live"), QStringLiteral("endurance"), QStringLiteral("firmware"),
+                      QStringLiteral("multi")};
     if (parser.isSet(QStringLiteral("runs")))
         options.runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     if (parser.isSet(QStringLiteral("live-minutes")))
@@ -664,6 +673,8 @@ int main(int argc, char *argv[])
         measureEndurance(options, rows);
     if (options.sections.contains(QLatin1String("firmware")))
         measureFirmware(options, rows);
+    if (options.sections.contains(QLatin1String("multi")))
+        measureMultiFlash(options, rows);
 
     const QString text = QStringLiteral("Measured %1 on %2.\nLoad average (1, 5, 15 min) %3 before, %4 after; "
                                         "%5 message boxes.\n\n%6")

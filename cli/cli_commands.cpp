@@ -99,6 +99,15 @@ CliCommands::CliCommands(const CliOptions &options)
 
 CliCommands::~CliCommands() = default;
 
+void CliCommands::setHooks(Hooks hooks)
+{
+    m_hooks = std::move(hooks);
+    if (m_hooks.message) {
+        m_progress = CliProgress(m_hooks.message);
+        m_progress.setQuiet(m_options.quiet);
+    }
+}
+
 int CliCommands::fail(int code, const QString &text)
 {
     m_progress.message(QStringLiteral("pelmar-cli: ") + text);
@@ -109,14 +118,25 @@ int CliCommands::fail(int code, const QString &text)
 void CliCommands::printResult(const QString &line)
 {
     m_progress.finish();
-    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-    std::fflush(stdout);
+    if (m_hooks.result) {
+        m_hooks.result(line);
+    } else {
+        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+        std::fflush(stdout);
+    }
     if (++m_resultCount <= kLoggedResults)
         m_results.append(line);
 }
 
 void CliCommands::printJson(const QJsonObject &object, bool oneLine)
 {
+    if (m_hooks.json) {
+        m_progress.finish();
+        m_hooks.json(object);
+        if (++m_resultCount <= kLoggedResults)
+            m_results.append(QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
+        return;
+    }
     const QByteArray text = QJsonDocument(object).toJson(oneLine ? QJsonDocument::Compact : QJsonDocument::Indented);
     printResult(QString::fromUtf8(text.trimmed()));
 }
@@ -128,7 +148,10 @@ int CliCommands::run()
     if (status == ExitSuccess && m_resultCount > kLoggedResults)
         text += QStringLiteral(" ... (%1 results)").arg(m_resultCount);
     // One line of JSON can be long: the log keeps its start.
-    CliLog::outcome(m_options.command, status, text.left(2000));
+    const QString job = m_hooks.namedPortOnly && !m_options.ports.isEmpty()
+        ? QStringLiteral("%1 on %2").arg(m_options.command, m_options.ports.first())
+        : m_options.command;
+    CliLog::outcome(job, status, text.left(2000));
     return status;
 }
 
@@ -160,7 +183,8 @@ int CliCommands::connectTarget()
     // Ports that can never answer are not worth the wait: say so at once, each with its reason.
     if (!m_options.simulate) {
         const QVector<SurveyedPort> ports = PortSurvey::survey(
-            m_options.ports, qEnvironmentVariable(kPortsEnvironmentVariable), systemSerialPorts(), false);
+            m_options.ports, qEnvironmentVariable(kPortsEnvironmentVariable),
+            m_hooks.namedPortOnly ? QList<SystemSerialPort>{} : systemSerialPorts(), false);
         if (PortSurvey::nothingToProbe(ports)) {
             QString text = QStringLiteral("no target found: no port to probe");
             for (const SurveyedPort &port : ports) {
@@ -171,6 +195,8 @@ int CliCommands::connectTarget()
         }
     }
     m_session = std::make_unique<TargetSession>(m_options.ports);
+    if (m_hooks.link)
+        m_hooks.link(m_session->link());
     if (m_options.simulate) {
         m_simulator = std::make_unique<SimulatorProcess>();
         QObject::connect(m_simulator.get(), &SimulatorProcess::portReady, m_session.get(), [this](const QString &path) {
@@ -196,6 +222,8 @@ int CliCommands::connectTarget()
             text += QStringLiteral("\n  ") + line;
         return fail(ExitNoTarget, text);
     }
+    if (m_hooks.identified)
+        m_hooks.identified(m_session->identity().deviceId);
     m_progress.note(QStringLiteral("target %1 on %2").arg(m_session->identity().deviceId).arg(m_session->portName()));
     return ExitSuccess;
 }
@@ -259,7 +287,7 @@ int CliCommands::read()
     const QFileInfo output(m_options.file);
     if (toFile && !output.absoluteDir().exists())
         return fail(ExitBadFile, QStringLiteral("%1: no such folder").arg(output.absolutePath()));
-    if (toFile && output.isDir())
+    if (toFile && output.isDir() && !m_hooks.projectFile)
         return fail(ExitBadFile, QStringLiteral("%1: is a folder").arg(m_options.file));
     // The library stamps a file, not a stream: the project is written here first.
     QTemporaryDir scratch;
@@ -267,6 +295,13 @@ int CliCommands::read()
         return fail(ExitBadFile, QStringLiteral("cannot make a temporary folder: %1").arg(scratch.errorString()));
     if (const int status = connectTarget())
         return status;
+    QString fileName = m_options.file;
+    if (toFile && m_hooks.projectFile) {
+        QString error;
+        fileName = m_hooks.projectFile(m_session->identity().deviceId, error);
+        if (fileName.isEmpty())
+            return fail(ExitBadFile, error);
+    }
     TargetSet targetSet;
     if (const int status = readConfiguration(m_options.memory, targetSet,
                                              QStringLiteral("read %1").arg(memoryName(m_options.memory))))
@@ -288,21 +323,21 @@ int CliCommands::read()
         return ExitSuccess;
     }
     if (toFile) {
-        if (const int status = saveProject(targetSet, m_options.file, *library))
+        if (const int status = saveProject(targetSet, fileName, *library))
             return status;
     }
     if (m_options.json) {
         QJsonObject result{{QStringLiteral("device"), deviceJson(m_session->identity(), m_session->portName())},
                            {QStringLiteral("memory"), memoryName(m_options.memory)}};
         if (toFile)
-            result.insert(QStringLiteral("file"), QFileInfo(m_options.file).absoluteFilePath());
+            result.insert(QStringLiteral("file"), QFileInfo(fileName).absoluteFilePath());
         const QJsonObject records = RecordJson::configuration(targetSet);
         for (auto it = records.begin(); it != records.end(); ++it)
             result.insert(it.key(), it.value());
         printJson(result);
         return ExitSuccess;
     }
-    printResult(QFileInfo(m_options.file).absoluteFilePath());
+    printResult(QFileInfo(fileName).absoluteFilePath());
     return ExitSuccess;
 }
 
@@ -354,10 +389,15 @@ int CliCommands::live()
 {
     if (const int status = connectTarget())
         return status;
-    TerminationSignals termination;
+    // One process has one set of handlers: the runner of several converters owns them and tells by `stop`.
+    std::unique_ptr<TerminationSignals> termination;
     bool interrupted = false;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, m_session.get(),
-                     [&interrupted](int) { interrupted = true; });
+    if (!m_hooks.stop) {
+        termination = std::make_unique<TerminationSignals>();
+        QObject::connect(termination.get(), &TerminationSignals::terminationRequested, m_session.get(),
+                         [&interrupted](int) { interrupted = true; });
+    }
+    const auto stopped = [&] { return interrupted || (m_hooks.stop && m_hooks.stop->load()); };
 
     // The analog outputs' unit (V or mA) is the converter's build, named in its master code.
     QByteArray hardware;
@@ -369,15 +409,15 @@ int CliCommands::live()
         printResult(QString::fromLatin1(liveCsvHeader(currentOutputs)));
     QElapsedTimer clock;
     clock.start();
-    for (int poll = 0; !interrupted && (m_options.count == 0 || poll < m_options.count); ++poll) {
+    for (int poll = 0; !stopped() && (m_options.count == 0 || poll < m_options.count); ++poll) {
         const qint64 due = qint64(poll) * m_options.intervalMs;
         QEventLoop loop;
         QTimer slice;
         QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
         slice.start(10);
-        while (!interrupted && clock.elapsed() < due)
+        while (!stopped() && clock.elapsed() < due)
             loop.exec();
-        if (interrupted)
+        if (stopped())
             break;
         QByteArray answer;
         const TargetSession::Outcome outcome = m_session->ask(MSG_GET_LIVE_DATA, {}, answer);

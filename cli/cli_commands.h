@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class ChecksumLibrary;
+class LinkController;
 class SimulatorProcess;
 class TargetSession;
 struct TargetSet;
@@ -23,6 +26,25 @@ public:
     ~CliCommands();
 
     int run();
+
+    // What the runner of several converters at once (cli/fan_out_runner.h) changes for one of them.
+    struct Hooks {
+        CliProgress::LineSink result;  // result lines, instead of standard output
+        CliProgress::LineSink message; // messages and progress, plain lines instead of standard error
+        std::function<void(LinkController &)> link; // set up the link before it searches
+        std::function<void(quint32 deviceId)> identified;
+        // read -o FOLDER: the project file for this device; empty with `error` set when there is none.
+        std::function<QString(quint32 deviceId, QString &error)> projectFile;
+        // --format json: each result object, instead of JSON text on standard output.
+        std::function<void(const QJsonObject &)> json;
+        // Ends live polling; the runner then owns the termination signals.
+        const std::atomic_bool *stop = nullptr;
+        // The link probes the one --port alone (no system ports, no PELMAR_PORTS): a missing port fails at once.
+        bool namedPortOnly = false;
+    };
+    void setHooks(Hooks hooks);
+    // The last failure told ("" after a success), for a summary.
+    QString failure() const { return m_failure; }
 
 private:
     int runCommand();
@@ -55,5 +77,6 @@ private:
     // For the support log's outcome line: the results printed, or the failure told.
     QStringList m_results;
     int m_resultCount = 0;
+    Hooks m_hooks;
     QString m_failure;
 };

@@ -97,14 +97,16 @@ bool parseInteger(const QString &text, int low, int high, int &value)
 }
 
 const char kProgramHelp[] =
-    "Usage: pelmar-cli [--port PATH]... [--simulate] [--timeout S] [--quiet] [--format text|json]\n"
-    "                  [--log FILE] [--verbose] COMMAND [ARGS]\n"
+    "Usage: pelmar-cli [--port PATH]... [--all] [--simulate] [--timeout S] [--quiet]\n"
+    "                  [--format text|json] [--log FILE] [--verbose] COMMAND [ARGS]\n"
     "\n"
     "Runs one job on one Pelmar converter and ends with an exit status a script can test.\n"
+    "With two or more --port, or --all, the job runs on every converter at the same time.\n"
     "\n"
     "Options (before or after COMMAND; --name=VALUE works as --name VALUE, -- ends the options):\n"
     "  --port PATH     probe this serial port first (repeatable); USB serial ports and\n"
     "                  PELMAR_PORTS are probed as well\n"
+    "  --all           run on every converter the search finds within the timeout\n"
     "  --simulate      start the simulated target pelmar-sim and use it\n"
     "  --timeout S     seconds to look for a target (default 10)\n"
     "  -q, --quiet     no progress and no notes: only results and errors\n"
@@ -133,7 +135,17 @@ const char kProgramHelp[] =
     "  6 the target refused a request or the transfer was not completed\n"
     "  7 verification failed: the project read back differs\n"
     "\n"
-    "Results go to standard output; progress and messages to standard error.\n";
+    "Results go to standard output; progress and messages to standard error.\n"
+    "\n"
+    "Several converters (two or more --port, or --all): each gets a link and a thread of\n"
+    "its own and searches only its own port; every line starts with the port; read -o\n"
+    "names a folder and writes <device id>.lin there (read -o - is refused); at the end\n"
+    "one \"summary:\" line per converter on standard output. The status is 0 when every\n"
+    "converter succeeded, otherwise the most severe of theirs: 6, 7, 4, 5, 3 (most severe\n"
+    "first). With --format json standard output holds one JSON object per line instead:\n"
+    "live's polls as they come, each with its \"port\", then one summary object per\n"
+    "converter: port, device (its id, or null), status, seconds, failure (when it failed)\n"
+    "and result (detect, read: the object one converter gives).\n";
 
 const QHash<QString, const char *> &commandHelps()
 {
@@ -213,6 +225,8 @@ bool takeProgramOption(const Words &words, int &index, CliOptions &options)
             else
                 options.ports.append(value);
         }
+    } else if (word.is("--all")) {
+        options.all = isSwitch(word, error);
     } else if (word.is("--simulate")) {
         options.simulate = isSwitch(word, error);
     } else if (word.is("--verbose")) {

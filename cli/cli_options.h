@@ -21,6 +21,7 @@ struct CliOptions {
     static constexpr int kMinIntervalMs = 50;
 
     QStringList ports;                  // --port PATH, repeatable
+    bool all = false;                   // --all: every target the search finds, each at the same time
     bool simulate = false;              // --simulate: start pelmar-sim beside the program
     double timeoutS = kDefaultTimeoutS; // --timeout S: how long to look for a target
     bool verbose = false;               // --verbose: the link's own log lines on standard error

@@ -12,6 +12,21 @@ CliProgress::CliProgress(std::FILE *stream, bool terminal)
 {
 }
 
+CliProgress::CliProgress(LineSink lines)
+    : m_lines(std::move(lines))
+{
+}
+
+void CliProgress::plainLine(const QString &line)
+{
+    if (m_lines) {
+        m_lines(line);
+        return;
+    }
+    std::fprintf(m_stream, "%s\n", qPrintable(line));
+    std::fflush(m_stream);
+}
+
 void CliProgress::step(const QString &label, int done, int total)
 {
     if (m_quiet)
@@ -24,8 +39,7 @@ void CliProgress::step(const QString &label, int done, int total)
         if (line == m_lastStep)
             return;
         m_lastStep = line;
-        std::fprintf(m_stream, "%s: %s\n", qPrintable(label), qPrintable(count));
-        std::fflush(m_stream);
+        plainLine(label + QStringLiteral(": ") + count);
         return;
     }
     const int filled = total > 0 ? qBound(0, done * kBarWidth / total, kBarWidth) : kBarWidth;
@@ -38,8 +52,7 @@ void CliProgress::step(const QString &label, int done, int total)
 void CliProgress::message(const QString &text)
 {
     finish();
-    std::fprintf(m_stream, "%s\n", qPrintable(text));
-    std::fflush(m_stream);
+    plainLine(text);
 }
 
 void CliProgress::note(const QString &text)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <functional>
 
 // Progress on standard error: a bar redrawn in place on a terminal, plain lines otherwise (a log
 // file or a pipe must not fill up with carriage returns).
@@ -15,6 +16,9 @@ public:
 
     explicit CliProgress(std::FILE *stream = stderr);
     CliProgress(std::FILE *stream, bool terminal);
+    // Plain lines, each handed to `lines` (without its line end) instead of written to a stream.
+    using LineSink = std::function<void(const QString &line)>;
+    explicit CliProgress(LineSink lines);
 
     // --quiet: no steps and no notes; messages (errors) still go out.
     void setQuiet(bool quiet) { m_quiet = quiet; }
@@ -28,7 +32,10 @@ public:
     void finish();
 
 private:
+    void plainLine(const QString &line);
+
     std::FILE *m_stream = nullptr;
+    LineSink m_lines;
     bool m_terminal = false;
     bool m_barOpen = false;
     bool m_quiet = false;

@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "cli/cli_log.h"
 #include "cli/cli_options.h"
+#include "cli/fan_out_runner.h"
 
 #include <QCoreApplication>
 
@@ -24,6 +25,8 @@ int main(int argc, char *argv[])
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "pelmar-cli: %s\nTry 'pelmar-cli --help'.\n", options.error.toUtf8().constData());
         CliLog::outcome(options.command, status, options.error);
+    } else if (FanOutRunner::applies(options)) {
+        status = FanOutRunner(options).run();
     } else {
         status = CliCommands(options).run();
     }

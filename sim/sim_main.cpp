@@ -2,6 +2,7 @@
 #include "sim/control_channel.h"
 #include "sim/pty_front_end.h"
 #include "sim/sim_control.h"
+#include "sim/sim_fleet.h"
 #include "sim/sim_state_file.h"
 #include "sim/sim_target.h"
 
@@ -94,7 +95,11 @@ int main(int argc, char *argv[])
         QStringLiteral("Also read commands from the FIFO at PATH (created if missing)."), QStringLiteral("PATH"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
         QStringLiteral("One line per request and response on standard error."));
-    parser.addOptions({stateOption, linkOption, controlOption, verboseOption});
+    const QCommandLineOption countOption(QStringLiteral("count"),
+        QStringLiteral("Simulate N converters, each on its own pseudo-terminal with device ids counting up from the "
+                       "first; prints N device paths. A control line \"@K COMMAND\" goes to converter K alone."),
+        QStringLiteral("N"));
+    parser.addOptions({stateOption, linkOption, controlOption, verboseOption, countOption});
     QStringList commandOptions;
     for (const SimControl::CommandInfo &command : SimControl::commandsWithArgument()) {
         const QString help = command.help.left(1).toUpper() + command.help.mid(1) + QLatin1Char('.');
@@ -108,6 +113,20 @@ int main(int argc, char *argv[])
         parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+
+    int count = 1;
+    if (parser.isSet(countOption)) {
+        bool ok = false;
+        count = parser.value(countOption).toInt(&ok);
+        if (!ok || count < 1 || count > SimFleet::kMaxCount)
+            return usageError(QStringLiteral("--count takes 1 to %1, not \"%2\"").arg(SimFleet::kMaxCount).arg(parser.value(countOption)));
+        // One state file, symlink or FIFO cannot serve several converters.
+        for (const QCommandLineOption *single : {&stateOption, &linkOption, &controlOption}) {
+            if (count > 1 && parser.isSet(*single))
+                return usageError(QStringLiteral("--%1 serves one converter; it cannot be used with --count %2")
+                                      .arg(single->names().first()).arg(count));
+        }
+    }
 
     SimTarget target;
     const QString statePath = parser.value(stateOption);
@@ -172,6 +191,8 @@ int main(int argc, char *argv[])
         printLine(stderr, QStringLiteral("pelmar-sim: cannot install signal handlers"));
         return 1;
     }
+    if (count > 1)
+        return SimFleet::run(target, count, parser.isSet(verboseOption), g_signalPipe[0]);
     PtyFrontEnd frontEnd(target);
     QString error;
     if (!frontEnd.open(error)) {

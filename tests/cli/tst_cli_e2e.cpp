@@ -437,9 +437,9 @@ void TestCliEndToEnd::missingNamedPortsFailAtOnce_data()
 
     QTest::newRow("one named port") << QStringList{"ttyGone"} << QString()
                                     << QStringList{"Cannot open %1/ttyGone: no such device."};
-    QTest::newRow("ports of both routes") << QStringList{"ttyGone", "ttyAway"} << "ttyLost"
+    // Two or more --port run each on its own (tst_cli_multi_e2e); one --port is searched with PELMAR_PORTS.
+    QTest::newRow("ports of both routes") << QStringList{"ttyGone"} << "ttyLost"
                                           << QStringList{"Cannot open %1/ttyGone: no such device.",
-                                                         "Cannot open %1/ttyAway: no such device.",
                                                          "Cannot open %1/ttyLost: no such device."};
     QTest::newRow("a folder and a file") << QStringList{"folder"} << "plain.txt"
                                          << QStringList{"Cannot open %1/folder: it is a directory",
