@@ -5,6 +5,7 @@
 #include "app/dialog_reonnect.h"
 #include "app/help_dialog.h"
 #include "app/lamp_style.h"
+#include "firmware/tab_firmware_update.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "link/response_decoding.h"
@@ -38,6 +39,12 @@ constexpr int kSuccessMessageMs = 2000;
 constexpr int kFailureMessageMs = 3000;
 constexpr int kMaxBodyBytes = 1024;
 constexpr int kCloseFlushTimeoutMs = 1000;
+
+bool isConfigurationRead(unsigned int id)
+{
+    return id == responseId(MSG_HW_CONFIG_GET) || id == responseId(MSG_CALIB_CONFIG_GET)
+        || id == responseId(MSG_CALIB_TABLE_GET) || id == responseId(MSG_FLUID_TABLE_GET);
+}
 
 } // namespace
 
@@ -226,6 +233,13 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
     std::array<unsigned char, kMaxBodyBytes> copy{};
     std::memcpy(copy.data(), body, size_t(length));
     const unsigned char *data = copy.data();
+
+    // The firmware update's backup reads into its own set; the working copy and the pages keep
+    // what the user has, edits included.
+    if (isConfigurationRead(id) && m_centralWidget->firmwarePage()->readsConfiguration()) {
+        qCDebug(lcApp).noquote() << messageName(id) << "belongs to the firmware update's backup";
+        return;
+    }
 
     switch (id) {
     case responseId(MSG_GET_LIVE_DATA):

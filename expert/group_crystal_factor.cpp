@@ -3,6 +3,7 @@
 #include "app/message_boxes.h"
 #include "expert/crystal_factors.h"
 #include "expert/expert_log.h"
+#include "link/float_text.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "link/target_set.h"
@@ -21,9 +22,10 @@ constexpr int kNominalEditMaxWidthPx = 100;
 constexpr double kNominalLimit = 100000;
 constexpr int kNominalDecimals = 4;
 
-QString number6(double value)
+// Every number here is a float of the hardware configuration.
+QString floatLabel(double value)
 {
-    return QString::number(value, 'g', 6);
+    return floatText(float(value));
 }
 
 } // namespace
@@ -181,7 +183,7 @@ void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live
     MessageBoxes::Request ask;
     ask.parent = this;
     ask.icon = QMessageBox::Question;
-    ask.text = leadIn + number6(result.value) + QStringLiteral(" \nwant to write to target?");
+    ask.text = leadIn + floatLabel(result.value) + QStringLiteral(" \nwant to write to target?");
     ask.buttons = QMessageBox::Save | QMessageBox::Cancel;
     if (MessageBoxes::show(ask) != QMessageBox::Save)
         return;
@@ -189,15 +191,15 @@ void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live
     switch (row) {
     case Row::Pt100:
         hw.crystalFactorPt100 = value;
-        m_ohmFactor->setText(tr("Crystal factor: ") + number6(double(value)));
+        m_ohmFactor->setText(tr("Crystal factor: ") + floatLabel(double(value)));
         break;
     case Row::Frequency:
         hw.freqOffsetPpm = value;
-        m_frequencyPpm->setText(tr("Offset ppm: ") + number6(double(value)));
+        m_frequencyPpm->setText(tr("Offset ppm: ") + floatLabel(double(value)));
         break;
     case Row::Analog:
         hw.crystalFactorAnalogTemp = value;
-        m_analogFactor->setText(tr("Crystal factor: ") + number6(double(value)));
+        m_analogFactor->setText(tr("Crystal factor: ") + floatLabel(double(value)));
         break;
     }
     qCDebug(lcExpert) << "crystal correction written:" << value;
@@ -206,7 +208,7 @@ void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live
 
 void GroupCrystalFactor::setCrystalFactorsFromHWConfig(qv__pc_link__hardware_config_t hwConfigIN)
 {
-    m_ohmFactor->setText(tr("Crystal factor: ") + number6(double(hwConfigIN.crystalFactorPt100)));
-    m_frequencyPpm->setText(tr("Offset ppm: ") + number6(double(hwConfigIN.freqOffsetPpm)));
-    m_analogFactor->setText(tr("Crystal factor: ") + number6(double(hwConfigIN.crystalFactorAnalogTemp)));
+    m_ohmFactor->setText(tr("Crystal factor: ") + floatLabel(double(hwConfigIN.crystalFactorPt100)));
+    m_frequencyPpm->setText(tr("Offset ppm: ") + floatLabel(double(hwConfigIN.freqOffsetPpm)));
+    m_analogFactor->setText(tr("Crystal factor: ") + floatLabel(double(hwConfigIN.crystalFactorAnalogTemp)));
 }
