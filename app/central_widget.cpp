@@ -585,13 +585,15 @@ void CentralWidget::readFromProjectFile(QString fileName)
             MessageBoxes::critical(nullptr, result.title, result.text);
         return;
     }
-    // The pages learn the loaded project as they learn a read: through the same relays.
+    // The pages learn the loaded project as they learn a read: through the same relays. The
+    // configuration goes out as loaded: a table page reports its old active index on the way.
+    const qv__pc_link__calib_config_t loadedConfig = m_targetSet->calibConfig;
     for (int slot = 0; slot < kTableCount; ++slot)
         emit sig_CalibData(m_targetSet->calibTables[slot]);
     for (int slot = 0; slot < kTableCount; ++slot)
         emit sig_FluidData(m_targetSet->fluidTables[slot]);
     emit sig_HWConfig(m_targetSet->hwConfig);
-    emit sig_Calibconfig(m_targetSet->calibConfig);
+    emit sig_Calibconfig(loadedConfig);
 }
 
 int CentralWidget::getFileIDfromLine(QString line)
