@@ -222,8 +222,10 @@ void GroupCalibData::setCalibDataFromTarget(qv__pc_link__calib_table_t calibTabl
     clearCalibData();
     m_curve = CalibrationCurveData::fromRecord(calibTableIN);
     showCurve();
-    // Nothing is edited yet: the target set gets the record as it came, every byte of it.
+    // Nothing is edited yet: the target set gets the record as it came, every byte of it; only a
+    // count beyond the record (a confused target) is cut to what it holds.
     m_record = calibTableIN;
+    m_record.pointCount = std::min(calibTableIN.pointCount, quint32(kCalibPointCount));
     writeToTargetSet();
 }
 

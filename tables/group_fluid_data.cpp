@@ -22,6 +22,8 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRowCount = FluidPointList::kVisibleRows;
@@ -262,8 +264,11 @@ void GroupFluidData::setFluidTable(qv__pc_link__fluid_table_t fluidTable)
     m_viscosity.pairs.clear();
     m_density.pairs.clear();
     clearTablesAndName();
-    // Nothing is edited yet: the record stays as it came, every byte of it, until an edit.
+    // Nothing is edited yet: the record stays as it came, every byte of it, until an edit; only
+    // counts beyond the record (a confused target) are cut to what it holds.
     m_record = fluidTable;
+    m_record.viscosityCount = std::min(fluidTable.viscosityCount, quint32(kViscosityPointCount));
+    m_record.densityCount = std::min(fluidTable.densityCount, quint32(kDensityPointCount));
     if (fluidTable.tableState == 0)
         return;
     m_viscosity = FluidPointList::fromPoints(fluidTable.viscosityPoints, fluidTable.viscosityCount,
@@ -276,6 +281,7 @@ void GroupFluidData::setFluidTable(qv__pc_link__fluid_table_t fluidTable)
     }
     fillTables();
     attachTables();
+    writeToTargetSet();
 }
 
 void GroupFluidData::setActivateButtonVisible(bool visible)
