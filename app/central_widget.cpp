@@ -248,6 +248,16 @@ void CentralWidget::reportNoConnection(bool withDebugLine)
     MessageBoxes::noConnection(this);
 }
 
+bool CentralWidget::hardwareConfigReady()
+{
+    if (m_link->hardwareConfigArrived())
+        return true;
+    qCWarning(lcApp) << "write refused: the converter's hardware configuration has not arrived";
+    MessageBoxes::hardwareConfigMissing(this);
+    setStateWrite(MemoryRam, 2);
+    return false;
+}
+
 void CentralWidget::stopLiveRun()
 {
     emit m_settings->sig_ForceStopLiveRun();
@@ -368,6 +378,8 @@ void CentralWidget::RamWrite()
         setStateWrite(MemoryRam, 2);
         return;
     }
+    if (!hardwareConfigReady())
+        return;
     stopLiveRun();
     const int bytes = queueAll(ramWriteRequests(*m_targetSet));
     qCDebug(lcApp).noquote() << QString::number(bytes) + QStringLiteral("Bytes Written");
@@ -384,6 +396,8 @@ void CentralWidget::internalWrite()
         setStateWrite(MemoryInternal, 2);
         return;
     }
+    if (!hardwareConfigReady())
+        return;
     emit sig_setState(StoreInternalPending);
     RamWrite();
     queue(storeRequestId(MemoryInternal));
@@ -401,6 +415,8 @@ void CentralWidget::externalWrite()
         setStateWrite(MemoryExternal, 2);
         return;
     }
+    if (!hardwareConfigReady())
+        return;
     emit sig_setState(StoreExternalPending);
     RamWrite();
     queue(storeRequestId(MemoryExternal));

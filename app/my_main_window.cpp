@@ -418,6 +418,8 @@ void myMainWindow::handleIdentification(const unsigned char *body)
     const auto id = recordFromBytes<qv__pc_link__get_id_data_t>(body);
     m_idData = id;
     if (id.deviceId != m_deviceId) {
+        // Another converter: the device fields held are not its own until its answer arrives.
+        m_link->setHardwareConfigArrived(false);
         m_masterCodeOnly = true;
         m_link->queueRequest(MSG_HW_CONFIG_GET, nullptr);
         m_link->queueRequest(MSG_GET_LIVE_DATA, nullptr);
@@ -440,6 +442,7 @@ void myMainWindow::handleHardwareConfig(const unsigned char *body)
     qCDebug(lcApp).noquote() << messageName(responseId(MSG_HW_CONFIG_GET));
     qCDebug(lcApp) << "onlyMasterCode:" << (m_masterCodeOnly ? "true" : "false");
     const auto received = recordFromBytes<qv__pc_link__hardware_config_t>(body);
+    m_link->setHardwareConfigArrived(true);
     if (m_masterCodeOnly) {
         // Only what belongs to the device itself; the settings stay as the user has them.
         takeDeviceFields(m_targetSet.hwConfig, received);

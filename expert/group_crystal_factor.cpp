@@ -118,8 +118,37 @@ void GroupCrystalFactor::CalculateCrystalAnalogTempInput(qv__pc_link__live_data_
     calculate(Row::Analog, liveDataIN);
 }
 
+bool GroupCrystalFactor::storedValueUsable(Row row, double *stored)
+{
+    const bool ppm = row == Row::Frequency;
+    if (ppm ? CrystalFactors::storedPpmUsable(*stored) : CrystalFactors::storedFactorUsable(*stored))
+        return true;
+    // Every correction starts from the stored value: the input is not at fault, the stored value is.
+    const double reset = ppm ? CrystalFactors::kResetPpm : CrystalFactors::kResetFactor;
+    MessageBoxes::Request ask;
+    ask.parent = this;
+    ask.icon = QMessageBox::Warning;
+    ask.title = tr("Failure");
+    ask.text = (ppm ? tr("The converter holds a frequency offset of %1 ppm; no correction can be calculated from it.")
+                    : tr("The converter holds a crystal factor of %1; no correction can be calculated from it."))
+                   .arg(floatLabel(*stored))
+        + QLatin1Char('\n')
+        + (ppm ? tr("Reset: calculate from %1 ppm instead.") : tr("Reset: calculate from %1 instead."))
+              .arg(floatLabel(reset));
+    ask.buttons = QMessageBox::Reset | QMessageBox::Cancel;
+    if (MessageBoxes::show(ask) != QMessageBox::Reset)
+        return false;
+    *stored = reset;
+    return true;
+}
+
 void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live)
 {
+    // The correction starts from the converter's own stored factors and is written with them.
+    if (!m_link->hardwareConfigArrived()) {
+        MessageBoxes::hardwareConfigMissing(this);
+        return;
+    }
     const QString failed = tr("Failed");
     QString notNumber;
     double measured = 0;
@@ -155,19 +184,23 @@ void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live
     }
 
     qv__pc_link__hardware_config_t &hw = m_targetSet->hwConfig;
+    double stored = double(row == Row::Pt100 ? hw.crystalFactorPt100
+                           : row == Row::Frequency ? hw.freqOffsetPpm : hw.crystalFactorAnalogTemp);
+    if (!storedValueUsable(row, &stored))
+        return;
     CrystalFactors::Result result;
     QString leadIn;
     switch (row) {
     case Row::Pt100:
-        result = CrystalFactors::factor(nominal, measured, double(hw.crystalFactorPt100));
+        result = CrystalFactors::factor(nominal, measured, stored);
         leadIn = tr("Crystal Factor for PT100 measurement is ");
         break;
     case Row::Frequency:
-        result = CrystalFactors::frequencyOffsetPpm(nominal, measured, double(hw.freqOffsetPpm));
+        result = CrystalFactors::frequencyOffsetPpm(nominal, measured, stored);
         leadIn = tr("Crystal-Factor for frequency input measurement is ");
         break;
     case Row::Analog:
-        result = CrystalFactors::factor(nominal, measured, double(hw.crystalFactorAnalogTemp));
+        result = CrystalFactors::factor(nominal, measured, stored);
         leadIn = tr("Crystal Factor for Analog Temp Input measurement is ");
         break;
     }

@@ -123,6 +123,10 @@ void GroupMasterCode::writeMasterSettings()
         qCDebug(lcExpert) << "no connection to target";
         return;
     }
+    if (!m_link->hardwareConfigArrived()) {
+        MessageBoxes::hardwareConfigMissing(this);
+        return;
+    }
     qv__pc_link__hardware_config_t &hw = m_targetSet->hwConfig;
     hw.masterCode = MasterCode::storeCode(hw.masterCode, m_code);
     m_link->queueRequest(MSG_HW_CONFIG_SET, &hw);

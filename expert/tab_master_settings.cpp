@@ -265,6 +265,10 @@ void TabMasterSettings::save(Output output)
         MessageBoxes::noConnection(this);
         return;
     }
+    if (!m_link->hardwareConfigArrived()) {
+        MessageBoxes::hardwareConfigMissing(this);
+        return;
+    }
     m_link->queueRequest(MSG_HW_CONFIG_SET, &hw);
 }
 

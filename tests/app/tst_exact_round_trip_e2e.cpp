@@ -1,9 +1,11 @@
 #include "app/app_test_support.h"
 #include "support/window_on_simulator.h"
 
+#include "app/dialog_reonnect.h"
 #include "app/file_dialogs.h"
 #include "link/float_text.h"
 #include "link/message_catalogue.h"
+#include "link/morvik_comm.h"
 #include "sim/sim_configuration.h"
 #include "settings/tab_settings.h"
 #include "tables/group_fluid_data.h"
@@ -119,6 +121,7 @@ private slots:
     void throughProjectFile_data();
     void throughProjectFile();
     void throughFluidFile();
+    void writeWaitsForTheHardwareConfiguration();
 
 private:
     void startOn(Fixture fixture);
@@ -282,6 +285,33 @@ void TstExactRoundTripE2e::throughFluidFile()
     QCOMPARE(m_boxes, QStringList());
     QCOMPARE(changedRecords(m_run->sim().requests, from, m_sent), QStringList());
     QVERIFY(sameMemory(m_run->sim().target().ram(), m_sent));
+}
+
+void TstExactRoundTripE2e::writeWaitsForTheHardwareConfiguration()
+{
+    startOn(EveryFunction);
+    MorvikComm *link = m_run->window()->link();
+    // As right after another converter was identified: its hardware configuration is on its way.
+    link->setHardwareConfigArrived(false);
+    const int from = m_run->sim().requests.size();
+    findButton(m_run->central(), QStringLiteral("Write RAM"))->click();
+    QCOMPARE(m_boxes, QStringList{"Failure: The converter's hardware configuration has not arrived yet, so nothing "
+                                  "was written. Try again in a moment."});
+    QTest::qWait(500);
+    for (int i = from; i < m_run->sim().requests.size(); ++i)
+        QVERIFY(m_run->sim().requests.at(i).id != MSG_HW_CONFIG_SET);
+    m_boxes.clear();
+
+    // Another converter on the line: the window fetches its hardware configuration, then writes.
+    const int configs = m_run->answers(MSG_HW_CONFIG_GET);
+    m_run->sim().target().identity().deviceId = 4712;
+    QVERIFY(QTest::qWaitFor([&] { return m_run->answers(MSG_HW_CONFIG_GET) > configs; }, kSequenceTimeoutMs));
+    QVERIFY(link->hardwareConfigArrived());
+    m_run->window()->reconnectDialog()->reject();
+    const int second = m_run->sim().requests.size();
+    press(QStringLiteral("Write RAM"), MSG_FLUID_TABLE_SET, kTableSlotCount);
+    QCOMPARE(m_boxes, QStringList());
+    QCOMPARE(changedRecords(m_run->sim().requests, second, m_sent), QStringList());
 }
 
 QTEST_MAIN(TstExactRoundTripE2e)

@@ -23,7 +23,9 @@ public:
         return length;
     }
     int connected() const { return connectedFlag; }
+    bool hardwareConfigArrived() const { return hardwareConfigFlag; }
 
     int connectedFlag = 0;
+    bool hardwareConfigFlag = true;
     QVector<Request> requests;
 };
