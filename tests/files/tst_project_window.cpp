@@ -211,7 +211,7 @@ void TestProjectWindow::cancelledDialogsDoNothing()
 void TestProjectWindow::loadRefusals_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("prepare"); // "none", "stamped", "edited"
+    QTest::addColumn<QString>("prepare"); // "none", "stamped", "edited", "index 7"
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::newRow("upper-case extension") << "setup.LIN" << "stamped" << "Error"
@@ -219,6 +219,8 @@ void TestProjectWindow::loadRefusals_data()
     QTest::newRow("missing file") << "absent.lin" << "none" << "Error" << "cannot open File";
     QTest::newRow("edited by hand") << "edited.lin" << "edited" << "Failure"
                                     << "Checksum of project-file not valid";
+    // Stamped, but the converter would refuse it after the tables before it were written.
+    QTest::newRow("curve index 7") << "index.lin" << "index 7" << "Failed" << "File is invalid";
 }
 
 void TestProjectWindow::loadRefusals()
@@ -229,7 +231,10 @@ void TestProjectWindow::loadRefusals()
     if (prepare != QLatin1String("none")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(writeProjectText(populatedSet()));
+        TargetSet written = populatedSet();
+        if (prepare == QLatin1String("index 7"))
+            written.calibTables[2].curveIndex = 7;
+        file.write(writeProjectText(written));
         file.close();
         QCOMPARE(ChecksumLibrary().LIN_InsertChecksumIntoFile(path), 0);
         if (prepare == QLatin1String("edited")) {
