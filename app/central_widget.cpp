@@ -251,6 +251,16 @@ void CentralWidget::reportNoConnection(bool withDebugLine)
     MessageBoxes::noConnection(this);
 }
 
+bool CentralWidget::hardwareConfigReady()
+{
+    if (m_link->hardwareConfigArrived())
+        return true;
+    qCWarning(lcApp) << "write refused: the converter's hardware configuration has not arrived";
+    MessageBoxes::hardwareConfigMissing(this);
+    setStateWrite(MemoryRam, 2);
+    return false;
+}
+
 void CentralWidget::stopLiveRun()
 {
     emit m_settings->sig_ForceStopLiveRun();
@@ -383,6 +393,8 @@ void CentralWidget::RamWrite()
         setStateWrite(MemoryRam, 2);
         return;
     }
+    if (!hardwareConfigReady())
+        return;
     stopLiveRun();
     const int bytes = queueAll(ramWriteRequests(*m_targetSet));
     qCDebug(lcApp).noquote() << QString::number(bytes) + QStringLiteral("Bytes Written");
@@ -399,6 +411,8 @@ void CentralWidget::internalWrite()
         setStateWrite(MemoryInternal, 2);
         return;
     }
+    if (!hardwareConfigReady())
+        return;
     emit sig_setState(StoreInternalPending);
     RamWrite();
     queue(storeRequestId(MemoryInternal));
@@ -416,6 +430,8 @@ void CentralWidget::externalWrite()
         setStateWrite(MemoryExternal, 2);
         return;
     }
+    if (!hardwareConfigReady())
+        return;
     emit sig_setState(StoreExternalPending);
     RamWrite();
     queue(storeRequestId(MemoryExternal));
@@ -600,13 +616,15 @@ void CentralWidget::readFromProjectFile(QString fileName)
             MessageBoxes::critical(nullptr, result.title, result.text);
         return;
     }
-    // The pages learn the loaded project as they learn a read: through the same relays.
+    // The pages learn the loaded project as they learn a read: through the same relays. The
+    // configuration goes out as loaded: a table page reports its old active index on the way.
+    const qv__pc_link__calib_config_t loadedConfig = m_targetSet->calibConfig;
     for (int slot = 0; slot < kTableCount; ++slot)
         emit sig_CalibData(m_targetSet->calibTables[slot]);
     for (int slot = 0; slot < kTableCount; ++slot)
         emit sig_FluidData(m_targetSet->fluidTables[slot]);
     emit sig_HWConfig(m_targetSet->hwConfig);
-    emit sig_Calibconfig(m_targetSet->calibConfig);
+    emit sig_Calibconfig(loadedConfig);
 }
 
 int CentralWidget::getFileIDfromLine(QString line)

@@ -134,6 +134,9 @@ private:
 
     bool isConnected() const;
     void reportNoConnection(bool withDebugLine);
+    // False (with a message and a red lamp) while the connected converter's hardware
+    // configuration has not arrived: a write would send device fields that are not its own.
+    bool hardwareConfigReady();
     void stopLiveRun();
     int queue(quint32 id, const void *body = nullptr);
     // Bytes of all requests the link took.

@@ -35,6 +35,13 @@ MessageBoxes::Handler MessageBoxes::setHandler(Handler handler)
     return previous;
 }
 
+void MessageBoxes::hardwareConfigMissing(QWidget *parent)
+{
+    critical(parent, QObject::tr("Failure"),
+             QObject::tr("The converter's hardware configuration has not arrived yet, so nothing was written. "
+                         "Try again in a moment."));
+}
+
 void MessageBoxes::noConnection(QWidget *parent)
 {
     critical(parent, QObject::tr("No connection"),

@@ -30,4 +30,7 @@ public:
 
     // The box every sender shows when no target is connected.
     static void noConnection(QWidget *parent);
+    // The box every hardware-configuration write shows while the converter's own hardware
+    // configuration has not arrived: its device fields would go out as zeros or another's.
+    static void hardwareConfigMissing(QWidget *parent);
 };

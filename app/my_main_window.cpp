@@ -5,6 +5,7 @@
 #include "app/dialog_reonnect.h"
 #include "app/help_dialog.h"
 #include "app/lamp_style.h"
+#include "firmware/tab_firmware_update.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "link/response_decoding.h"
@@ -38,6 +39,12 @@ constexpr int kSuccessMessageMs = 2000;
 constexpr int kFailureMessageMs = 3000;
 constexpr int kMaxBodyBytes = 1024;
 constexpr int kCloseFlushTimeoutMs = 1000;
+
+bool isConfigurationRead(unsigned int id)
+{
+    return id == responseId(MSG_HW_CONFIG_GET) || id == responseId(MSG_CALIB_CONFIG_GET)
+        || id == responseId(MSG_CALIB_TABLE_GET) || id == responseId(MSG_FLUID_TABLE_GET);
+}
 
 } // namespace
 
@@ -227,6 +234,13 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
     std::memcpy(copy.data(), body, size_t(length));
     const unsigned char *data = copy.data();
 
+    // The firmware update's backup reads into its own set; the working copy and the pages keep
+    // what the user has, edits included.
+    if (isConfigurationRead(id) && m_centralWidget->firmwarePage()->readsConfiguration()) {
+        qCDebug(lcApp).noquote() << messageName(id) << "belongs to the firmware update's backup";
+        return;
+    }
+
     switch (id) {
     case responseId(MSG_GET_LIVE_DATA):
         qCDebug(lcApp).noquote() << messageName(id);
@@ -404,6 +418,8 @@ void myMainWindow::handleIdentification(const unsigned char *body)
     const auto id = recordFromBytes<qv__pc_link__get_id_data_t>(body);
     m_idData = id;
     if (id.deviceId != m_deviceId) {
+        // Another converter: the device fields held are not its own until its answer arrives.
+        m_link->setHardwareConfigArrived(false);
         m_masterCodeOnly = true;
         m_link->queueRequest(MSG_HW_CONFIG_GET, nullptr);
         m_link->queueRequest(MSG_GET_LIVE_DATA, nullptr);
@@ -426,6 +442,7 @@ void myMainWindow::handleHardwareConfig(const unsigned char *body)
     qCDebug(lcApp).noquote() << messageName(responseId(MSG_HW_CONFIG_GET));
     qCDebug(lcApp) << "onlyMasterCode:" << (m_masterCodeOnly ? "true" : "false");
     const auto received = recordFromBytes<qv__pc_link__hardware_config_t>(body);
+    m_link->setHardwareConfigArrived(true);
     if (m_masterCodeOnly) {
         // Only what belongs to the device itself; the settings stay as the user has them.
         takeDeviceFields(m_targetSet.hwConfig, received);

@@ -15,6 +15,16 @@ bool measuredUsable(double measured)
 
 } // namespace
 
+bool storedFactorUsable(double currentFactor)
+{
+    return std::isfinite(currentFactor) && currentFactor > 0;
+}
+
+bool storedPpmUsable(double currentPpm)
+{
+    return std::isfinite(currentPpm) && currentPpm / kPpm + 1 > 0;
+}
+
 Result factor(double nominal, double measured, double currentFactor)
 {
     if (!measuredUsable(measured))

@@ -1,6 +1,8 @@
 #include "expert/group_adc_scaling.h"
 
 #include "expert/dac_adjustment.h"
+#include "link/float_text.h"
+#include "settings/number_validators.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -222,6 +224,6 @@ void GroupADCScaling::setLabelVoltAmpere(int index)
 
 void GroupADCScaling::setGainOffsetLabel(float gain, float offset)
 {
-    m_gain->setText(tr("Gain: ") + QString::number(double(gain), 'g', 6));
-    m_offset->setText(tr("Offset: ") + QString::number(double(offset), 'g', 6));
+    m_gain->setText(tr("Gain: ") + floatText(gain));
+    m_offset->setText(tr("Offset: ") + floatText(offset));
 }

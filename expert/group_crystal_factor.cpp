@@ -4,6 +4,7 @@
 #include "expert/crystal_factors.h"
 #include "expert/expert_log.h"
 #include "expert/request_refused.h"
+#include "link/float_text.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "link/target_set.h"
@@ -22,9 +23,10 @@ constexpr int kNominalEditMaxWidthPx = 100;
 constexpr double kNominalLimit = 100000;
 constexpr int kNominalDecimals = 4;
 
-QString number6(double value)
+// Every number here is a float of the hardware configuration.
+QString floatLabel(double value)
 {
-    return QString::number(value, 'g', 6);
+    return floatText(float(value));
 }
 
 } // namespace
@@ -120,8 +122,37 @@ void GroupCrystalFactor::CalculateCrystalAnalogTempInput(qv__pc_link__live_data_
     calculate(Row::Analog, liveDataIN);
 }
 
+bool GroupCrystalFactor::storedValueUsable(Row row, double *stored)
+{
+    const bool ppm = row == Row::Frequency;
+    if (ppm ? CrystalFactors::storedPpmUsable(*stored) : CrystalFactors::storedFactorUsable(*stored))
+        return true;
+    // Every correction starts from the stored value: the input is not at fault, the stored value is.
+    const double reset = ppm ? CrystalFactors::kResetPpm : CrystalFactors::kResetFactor;
+    MessageBoxes::Request ask;
+    ask.parent = this;
+    ask.icon = QMessageBox::Warning;
+    ask.title = tr("Failure");
+    ask.text = (ppm ? tr("The converter holds a frequency offset of %1 ppm; no correction can be calculated from it.")
+                    : tr("The converter holds a crystal factor of %1; no correction can be calculated from it."))
+                   .arg(floatLabel(*stored))
+        + QLatin1Char('\n')
+        + (ppm ? tr("Reset: calculate from %1 ppm instead.") : tr("Reset: calculate from %1 instead."))
+              .arg(floatLabel(reset));
+    ask.buttons = QMessageBox::Reset | QMessageBox::Cancel;
+    if (MessageBoxes::show(ask) != QMessageBox::Reset)
+        return false;
+    *stored = reset;
+    return true;
+}
+
 void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live)
 {
+    // The correction starts from the converter's own stored factors and is written with them.
+    if (!m_link->hardwareConfigArrived()) {
+        MessageBoxes::hardwareConfigMissing(this);
+        return;
+    }
     const QString failed = tr("Failed");
     QString notNumber;
     double measured = 0;
@@ -157,19 +188,23 @@ void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live
     }
 
     qv__pc_link__hardware_config_t &hw = m_targetSet->hwConfig;
+    double stored = double(row == Row::Pt100 ? hw.crystalFactorPt100
+                           : row == Row::Frequency ? hw.freqOffsetPpm : hw.crystalFactorAnalogTemp);
+    if (!storedValueUsable(row, &stored))
+        return;
     CrystalFactors::Result result;
     QString leadIn;
     switch (row) {
     case Row::Pt100:
-        result = CrystalFactors::factor(nominal, measured, double(hw.crystalFactorPt100));
+        result = CrystalFactors::factor(nominal, measured, stored);
         leadIn = tr("Crystal Factor for PT100 measurement is ");
         break;
     case Row::Frequency:
-        result = CrystalFactors::frequencyOffsetPpm(nominal, measured, double(hw.freqOffsetPpm));
+        result = CrystalFactors::frequencyOffsetPpm(nominal, measured, stored);
         leadIn = tr("Crystal-Factor for frequency input measurement is ");
         break;
     case Row::Analog:
-        result = CrystalFactors::factor(nominal, measured, double(hw.crystalFactorAnalogTemp));
+        result = CrystalFactors::factor(nominal, measured, stored);
         leadIn = tr("Crystal Factor for Analog Temp Input measurement is ");
         break;
     }
@@ -185,7 +220,7 @@ void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live
     MessageBoxes::Request ask;
     ask.parent = this;
     ask.icon = QMessageBox::Question;
-    ask.text = leadIn + number6(result.value) + QStringLiteral(" \nwant to write to target?");
+    ask.text = leadIn + floatLabel(result.value) + QStringLiteral(" \nwant to write to target?");
     ask.buttons = QMessageBox::Save | QMessageBox::Cancel;
     if (MessageBoxes::show(ask) != QMessageBox::Save)
         return;
@@ -193,15 +228,15 @@ void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live
     switch (row) {
     case Row::Pt100:
         hw.crystalFactorPt100 = value;
-        m_ohmFactor->setText(tr("Crystal factor: ") + number6(double(value)));
+        m_ohmFactor->setText(tr("Crystal factor: ") + floatLabel(double(value)));
         break;
     case Row::Frequency:
         hw.freqOffsetPpm = value;
-        m_frequencyPpm->setText(tr("Offset ppm: ") + number6(double(value)));
+        m_frequencyPpm->setText(tr("Offset ppm: ") + floatLabel(double(value)));
         break;
     case Row::Analog:
         hw.crystalFactorAnalogTemp = value;
-        m_analogFactor->setText(tr("Crystal factor: ") + number6(double(value)));
+        m_analogFactor->setText(tr("Crystal factor: ") + floatLabel(double(value)));
         break;
     }
     qCDebug(lcExpert) << "crystal correction written:" << value;
@@ -211,7 +246,7 @@ void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live
 
 void GroupCrystalFactor::setCrystalFactorsFromHWConfig(qv__pc_link__hardware_config_t hwConfigIN)
 {
-    m_ohmFactor->setText(tr("Crystal factor: ") + number6(double(hwConfigIN.crystalFactorPt100)));
-    m_frequencyPpm->setText(tr("Offset ppm: ") + number6(double(hwConfigIN.freqOffsetPpm)));
-    m_analogFactor->setText(tr("Crystal factor: ") + number6(double(hwConfigIN.crystalFactorAnalogTemp)));
+    m_ohmFactor->setText(tr("Crystal factor: ") + floatLabel(double(hwConfigIN.crystalFactorPt100)));
+    m_frequencyPpm->setText(tr("Offset ppm: ") + floatLabel(double(hwConfigIN.freqOffsetPpm)));
+    m_analogFactor->setText(tr("Crystal factor: ") + floatLabel(double(hwConfigIN.crystalFactorAnalogTemp)));
 }

@@ -36,6 +36,9 @@ private:
 
     void start(Handler handler);
     void calculate(Row row, const qv__pc_link__live_data_t &live);
+    // False when the stored value cannot be corrected and the user did not reset it; a reset
+    // replaces `stored` for this calculation.
+    bool storedValueUsable(Row row, double *stored);
     QLineEdit *makeNominalEdit(const char *name);
 
     MorvikComm *m_link = nullptr;

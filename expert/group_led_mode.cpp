@@ -43,6 +43,10 @@ void GroupLEDMode::writeLEDMode()
         MessageBoxes::noConnection(this);
         return;
     }
+    if (!m_link->hardwareConfigArrived()) {
+        MessageBoxes::hardwareConfigMissing(this);
+        return;
+    }
     qv__pc_link__hardware_config_t &hw = m_targetSet->hwConfig;
     hw.masterCode = MasterCode::storeLedMode(hw.masterCode, m_mode);
     qCDebug(lcExpert) << "LED mode written, masterCode" << Qt::hex << hw.masterCode;

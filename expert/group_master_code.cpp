@@ -124,6 +124,10 @@ void GroupMasterCode::writeMasterSettings()
         qCDebug(lcExpert) << "no connection to target";
         return;
     }
+    if (!m_link->hardwareConfigArrived()) {
+        MessageBoxes::hardwareConfigMissing(this);
+        return;
+    }
     qv__pc_link__hardware_config_t &hw = m_targetSet->hwConfig;
     hw.masterCode = MasterCode::storeCode(hw.masterCode, m_code);
     // No store without the configuration before it; a refused store is said as well.

@@ -255,6 +255,10 @@ void TabMasterSettings::save(Output output)
         MessageBoxes::noConnection(this);
         return;
     }
+    if (!m_link->hardwareConfigArrived()) {
+        MessageBoxes::hardwareConfigMissing(this);
+        return;
+    }
     if (m_link->queueRequest(MSG_HW_CONFIG_SET, &hw) < 0)
         reportRefusedRequest(this);
 }

@@ -1,8 +1,13 @@
 #include "files/project_text.h"
 
+#include "link/float_text.h"
+
 #include <QList>
+#include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -174,11 +179,27 @@ bool parseInteger(const QByteArray &text, quint32 *value)
 
 bool parseFloat(const QByteArray &text, float *value)
 {
+    return parseFloatBytes(text, value);
+}
+
+// A block's count: a number beyond 0..capacity (even one past 32 bits) is a fault, never wrapped
+// or clamped; a text that is no number counts as 0, as every block value does.
+bool blockCount(const QByteArray &text, qint64 capacity, qint64 *count)
+{
     bool ok = false;
-    const float parsed = QString::fromLatin1(text).toFloat(&ok);
-    if (ok)
-        *value = parsed;
-    return ok;
+    const qlonglong parsed = QString::fromLatin1(text).trimmed().toLongLong(&ok, 10);
+    if (!ok) {
+        // Digits too many for 64 bits are still a number, and far too large.
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        if (digits.match(QString::fromLatin1(text).trimmed()).hasMatch())
+            return false;
+        *count = 0;
+        return true;
+    }
+    if (parsed < 0 || parsed > capacity)
+        return false;
+    *count = parsed;
+    return true;
 }
 
 // Inside blocks a value that is no number counts as 0.
@@ -206,6 +227,47 @@ void storeText(char (&field)[N], const QByteArray &line)
 float column(const QList<QByteArray> &columns, int i)
 {
     return i < columns.size() ? blockFloat(columns.at(i)) : 0.0f;
+}
+
+bool finite(float value)
+{
+    return std::isfinite(value);
+}
+
+bool finitePoints(const qv__pc_link__fluid_point_t *points, quint32 count)
+{
+    return std::all_of(points, points + count, [](const auto &p) { return finite(p.temperature) && finite(p.value); });
+}
+
+// The whole project is checked before anything of it may be sent: a converter refuses a table
+// index beyond 4 after the tables before it were written, and computes with every number it is
+// given.
+bool sendable(const TargetSet &image)
+{
+    const qv__pc_link__hardware_config_t &hw = image.hwConfig;
+    for (quint32 n = 0; n < hw.aivCount; ++n) {
+        if (!finite(hw.aivTable[n].voltage) || !finite(hw.aivTable[n].temperature))
+            return false;
+    }
+    for (const ConfigTag &entry : kConfigTags) {
+        if (entry.real && !finite(image.calibConfig.*entry.real))
+            return false;
+    }
+    for (const qv__pc_link__calib_table_t &table : image.calibTables) {
+        if (table.curveIndex >= quint32(kTableSlotCount) || !finite(table.averageTemperature))
+            return false;
+        const auto *points = table.points;
+        if (!std::all_of(points, points + table.pointCount,
+                         [](const auto &p) { return finite(p.frequency) && finite(p.kFactor) && finite(p.fv); }))
+            return false;
+    }
+    for (const qv__pc_link__fluid_table_t &table : image.fluidTables) {
+        if (table.fluidIndex >= quint32(kTableSlotCount)
+            || !finitePoints(table.viscosityPoints, table.viscosityCount)
+            || !finitePoints(table.densityPoints, table.densityCount))
+            return false;
+    }
+    return true;
 }
 
 class Parser
@@ -238,6 +300,8 @@ public:
                 return invalid(i);
             i = next;
         }
+        if (!sendable(m_result.image))
+            return invalid(-1);
         m_result.outcome = ProjectParse::Outcome::Parsed;
         return m_result;
     }
@@ -288,8 +352,8 @@ private:
     {
         if (!has(i + 1, i + 1))
             return -1;
-        const qint64 count = qint32(blockInteger(m_lines.at(i + 1)));
-        if (count < 0 || count > kAivEntryCount || !has(i + 2, i + 1 + count))
+        qint64 count = 0;
+        if (!blockCount(m_lines.at(i + 1), kAivEntryCount, &count) || !has(i + 2, i + 1 + count))
             return -1;
         qv__pc_link__hardware_config_t &hw = m_result.image.hwConfig;
         hw.aivCount = quint32(count);
@@ -305,8 +369,8 @@ private:
     {
         if (!has(i + 1, i + 9))
             return -1;
-        const qint64 count = qint32(blockInteger(m_lines.at(i + 3)));
-        if (count < 0 || count > kCalibPointCount || !has(i + 10, i + 9 + count))
+        qint64 count = 0;
+        if (!blockCount(m_lines.at(i + 3), kCalibPointCount, &count) || !has(i + 10, i + 9 + count))
             return -1;
         table.curveIndex = blockInteger(m_lines.at(i + 1));
         table.tableState = blockInteger(m_lines.at(i + 2));
@@ -340,9 +404,10 @@ private:
     {
         if (!has(i + 1, i + 6))
             return -1;
-        const qint64 viscosity = qint32(blockInteger(m_lines.at(i + 3)));
-        const qint64 density = qint32(blockInteger(m_lines.at(i + 4)));
-        if (viscosity < 0 || viscosity > kViscosityPointCount || density < 0 || density > kDensityPointCount
+        qint64 viscosity = 0;
+        qint64 density = 0;
+        if (!blockCount(m_lines.at(i + 3), kViscosityPointCount, &viscosity)
+            || !blockCount(m_lines.at(i + 4), kDensityPointCount, &density)
             || !has(i + 7, i + 7 + viscosity + density))
             return -1;
         table.fluidIndex = blockInteger(m_lines.at(i + 1));
@@ -363,7 +428,7 @@ private:
 
 QByteArray projectFloatText(float value)
 {
-    return QByteArray::number(double(value), 'g', 6);
+    return floatBytes(value);
 }
 
 QByteArray writeProjectText(const TargetSet &targetSet)

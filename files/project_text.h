@@ -14,7 +14,8 @@ struct ProjectParse {
     enum class Outcome {
         Parsed,
         Empty,   // no line at all: nothing to load and nothing to say
-        Invalid, // the file is not a project or one of its blocks cannot be read
+        Invalid, // not a project, a block that cannot be read, or not sendable whole (a table index
+                 // beyond 4, a number that is not finite)
     };
     Outcome outcome = Outcome::Invalid;
     TargetSet image;
@@ -34,5 +35,5 @@ void applyProjectPart(const TargetSet &image, TargetSet &targetSet);
 // The tag of a line: "$1000:" gives 1000, "HW:Config" -1.
 int getFileIDfromLine(const QString &line);
 
-// A float as the file writes it: 6 significant digits, the shorter of fixed and scientific.
+// A float as the file writes it: the shortest text that reads back as the same float.
 QByteArray projectFloatText(float value);

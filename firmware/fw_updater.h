@@ -76,6 +76,9 @@ public:
     quint32 activationSum() const { return m_activationBody; }
     QString backupPath() const { return m_backupPath; }
     bool timerActive() const { return m_updateTimer.isActive(); }
+    // From the backup read to the end of the update, configuration answers are the backup's
+    // (late repeats included): the window's working copy must not take them.
+    bool readsConfiguration() const { return m_step != Stopped && m_step != Preparing && m_step != Finished; }
 
     // The backup's file name: device id and local date and time.
     static QString backupFileName(quint32 deviceId, const QDateTime &when);

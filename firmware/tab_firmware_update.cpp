@@ -80,6 +80,11 @@ TabFirmwareUpdate::TabFirmwareUpdate(MorvikComm *link, QWidget *parent)
 
 TabFirmwareUpdate::~TabFirmwareUpdate() = default;
 
+bool TabFirmwareUpdate::readsConfiguration() const
+{
+    return m_updater && m_updater->readsConfiguration();
+}
+
 QString TabFirmwareUpdate::defaultBackupFolder()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("backups"));

@@ -28,6 +28,8 @@ public:
 
     MorvikComm *link() const { return m_link; }
     FWUpdater *updater() const { return m_updater; }
+    // True while a running update reads (or has read) the configuration for its backup.
+    bool readsConfiguration() const;
     QPushButton *startButton() const { return m_startButton; }
     QProgressBar *progressBar() const { return m_progressBar; }
     QLabel *fileLabel() const { return m_fileLabel; }

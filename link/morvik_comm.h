@@ -29,6 +29,10 @@ public:
     // Used by the firmware updater, so the target's restart is not taken for a loss.
     void restartAliveTimer();
     void restartIdleTimer();
+    // True once the connected converter's own hardware configuration has arrived; the window
+    // sets it. Before that no hardware configuration may be written.
+    bool hardwareConfigArrived() const { return m_hardwareConfigArrived; }
+    void setHardwareConfigArrived(bool arrived) { m_hardwareConfigArrived = arrived; }
 
 signals:
     void sig_ConnectionChanged(int connected);
@@ -45,4 +49,5 @@ private slots:
 
 private:
     LinkController *m_link = nullptr;
+    bool m_hardwareConfigArrived = false;
 };

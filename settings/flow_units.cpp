@@ -1,5 +1,7 @@
 #include "settings/flow_units.h"
 
+#include "link/float_text.h"
+
 #include <QLocale>
 
 namespace {
@@ -126,5 +128,6 @@ bool parseDecimal(const QString &text, double *value)
 
 QString formatNumber(double value)
 {
-    return QString::number(value, 'g', 6);
+    // Every shown number ends up in a float field.
+    return floatText(float(value));
 }

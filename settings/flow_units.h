@@ -40,5 +40,5 @@ int displaySettingsRateMs(quint32 word);
 
 // Decimal text in the C locale without group separators; false for empty or malformed text.
 bool parseDecimal(const QString &text, double *value);
-// General format with six significant digits, as every edit shows a number.
+// The shortest text of the number as a float (the field it goes to), as every edit shows a number.
 QString formatNumber(double value);

@@ -6,6 +6,7 @@
 #include "settings/number_validators.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,11 +140,22 @@ void GroupTempAnalogScaling::changeLabelVolt(int index)
 void GroupTempAnalogScaling::setTempVoltScalingFromTarget(float minVolt, float maxVolt, float minTemp,
                                                           float maxTemp, float tempScaling)
 {
-    // The handlers stay connected: the stored values are re-derived from the shown texts.
     const bool fahrenheit = tempScaling == 1.0f;
     m_unit->setCurrentIndex(fahrenheit ? kFahrenheitIndex : 0);
-    m_minVoltEdit->setText(formatNumber(minVolt));
-    m_maxVoltEdit->setText(formatNumber(maxVolt));
-    m_minTempEdit->setText(formatNumber(fahrenheit ? celsiusToFahrenheit(minTemp) : minTemp));
-    m_maxTempEdit->setText(formatNumber(fahrenheit ? celsiusToFahrenheit(maxTemp) : maxTemp));
+    {
+        // Re-deriving the values from the shown texts would round a temperature shown in °F.
+        const QSignalBlocker blockMinVolt(m_minVoltEdit);
+        const QSignalBlocker blockMaxVolt(m_maxVoltEdit);
+        const QSignalBlocker blockMinTemp(m_minTempEdit);
+        const QSignalBlocker blockMaxTemp(m_maxTempEdit);
+        m_minVoltEdit->setText(formatNumber(minVolt));
+        m_maxVoltEdit->setText(formatNumber(maxVolt));
+        m_minTempEdit->setText(formatNumber(fahrenheit ? celsiusToFahrenheit(minTemp) : minTemp));
+        m_maxTempEdit->setText(formatNumber(fahrenheit ? celsiusToFahrenheit(maxTemp) : maxTemp));
+    }
+    m_minVolt = minVolt;
+    m_maxVolt = maxVolt;
+    m_minTemp = minTemp;
+    m_maxTemp = maxTemp;
+    announce();
 }

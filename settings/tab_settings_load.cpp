@@ -205,6 +205,10 @@ void TabSettings::setCalibConfig(qv__pc_link__calib_config_t calibConfigIN)
     else
         m_targetSet->calibConfig.displaySettings = c.displaySettings;
 
+    // Showing the configuration changes none of it: a value the lists or edits cannot carry (a
+    // temperature input the function code does not offer, a cut-off in converted units) stays.
+    m_targetSet->calibConfig = calibConfigIN;
+
     if (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
     setEnabled(true);

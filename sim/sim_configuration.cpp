@@ -1,7 +1,11 @@
 #include "sim/sim_configuration.h"
 
+#include "link/float_text.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -113,6 +117,93 @@ SimConfiguration freshSimConfiguration()
               {{10, 38.0f}, {25, 24.0f}, {40, 16.5f}, {60, 10.8f}},
               {{15, 0.852f}, {50, 0.828f}});
     return c;
+}
+
+int significantDigits(float value)
+{
+    const QByteArray text = floatBytes(value);
+    const int exponent = text.indexOf('e');
+    int digits = 0;
+    bool leading = true;
+    for (const char c : exponent < 0 ? text : text.left(exponent)) {
+        if (c < '0' || c > '9')
+            continue;
+        if (leading && c == '0')
+            continue;
+        leading = false;
+        ++digits;
+    }
+    // Trailing zeros of a whole number ("1000") are no digits anyone had to write.
+    if (exponent < 0 && !text.contains('.')) {
+        for (int i = text.size() - 1; i >= 0 && text.at(i) == '0' && digits > 0; --i)
+            --digits;
+    }
+    return digits;
+}
+
+namespace {
+
+constexpr int kNudgeStepsMax = 10000;
+
+// The nearest float above `value` with at least `digits` significant digits, or `value` itself.
+bool nudgeTo(float &value, int digits)
+{
+    float next = value;
+    for (int step = 0; step < kNudgeStepsMax; ++step) {
+        next = std::nextafter(next, std::numeric_limits<float>::infinity());
+        if (significantDigits(next) >= digits) {
+            value = next;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Some decades hold no float that needs nine digits near a value; eight still defeat six.
+void nudge(float &value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return;
+    if (!nudgeTo(value, 9))
+        nudgeTo(value, 8);
+}
+
+} // namespace
+
+void useNineDigitFloats(SimConfiguration &memory)
+{
+    qv__pc_link__calib_config_t &c = memory.calibConfig;
+    for (float *field : {&c.alpha, &c.temperatureOffset, &c.minFrequency, &c.cutOffFlow, &c.analogFlowMin,
+                         &c.analogFlowMax, &c.analogFlowOutMin, &c.analogFlowOutMax, &c.freqOutFlowMin,
+                         &c.freqOutFlowMax, &c.freqOutFreqMin, &c.freqOutFreqMax, &c.analogTempMin,
+                         &c.analogTempMax, &c.analogTempOutMin, &c.analogTempOutMax})
+        nudge(*field);
+    qv__pc_link__hardware_config_t &hw = memory.hwConfig;
+    for (float *field : {&hw.freqOffsetPpm, &hw.crystalFactorPt100, &hw.crystalFactorAnalogTemp, &hw.flowDacGain,
+                         &hw.flowDacOffset, &hw.tempDacGain, &hw.tempDacOffset})
+        nudge(*field);
+    for (quint32 i = 0; i < std::min(hw.aivCount, quint32(kAivEntryCount)); ++i) {
+        nudge(hw.aivTable[i].voltage);
+        nudge(hw.aivTable[i].temperature);
+    }
+    for (qv__pc_link__calib_table_t &table : memory.calibTables) {
+        nudge(table.averageTemperature);
+        for (quint32 i = 0; i < std::min(table.pointCount, quint32(kCalibPointCount)); ++i) {
+            nudge(table.points[i].frequency);
+            nudge(table.points[i].kFactor);
+            nudge(table.points[i].fv);
+        }
+    }
+    for (qv__pc_link__fluid_table_t &table : memory.fluidTables) {
+        for (quint32 i = 0; i < std::min(table.viscosityCount, quint32(kViscosityPointCount)); ++i) {
+            nudge(table.viscosityPoints[i].temperature);
+            nudge(table.viscosityPoints[i].value);
+        }
+        for (quint32 i = 0; i < std::min(table.densityCount, quint32(kDensityPointCount)); ++i) {
+            nudge(table.densityPoints[i].temperature);
+            nudge(table.densityPoints[i].value);
+        }
+    }
 }
 
 QStringList differingRecords(const SimConfiguration &memory, const TargetSet &held)

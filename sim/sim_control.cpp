@@ -1,6 +1,7 @@
 #include "sim/sim_control.h"
 
 #include "link/message_catalogue.h"
+#include "sim/sim_configuration.h"
 #include "sim/sim_target.h"
 
 #include <QLocale>
@@ -55,6 +56,12 @@ const std::vector<NumberCommand> &numberCommands()
         {"flash-read-ms", "MS", "time to copy the flash to RAM (request 15)", 0, kMaxDelayMs, true,
          [](SimTarget &t, double v, qint64) { t.memoryDelays().flashReadMs = int(v); },
          [](SimTarget &t) { return double(t.memoryDelays().flashReadMs); }},
+        {"nine-digit-floats", "1", "move every float in use in RAM, flash and EEPROM to one that needs nine significant digits", 1, 1, true,
+         [](SimTarget &t, double, qint64) {
+             for (SimConfiguration *memory : {&t.ram(), &t.flash(), &t.eeprom()})
+                 useNineDigitFloats(*memory);
+         },
+         nullptr},
         {"id-delay-ms", "MS", "time to answer identification (request 3)", 0, kMaxDelayMs, true,
          [](SimTarget &t, double v, qint64) { t.setIdDelayMs(int(v)); },
          [](SimTarget &t) { return double(t.idDelayMs()); }},

@@ -1,14 +1,10 @@
 #include "tables/calibration_curve_data.h"
 
+#include "link/float_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
-namespace {
-
-constexpr int kSignificantDigits = 6;
-
-} // namespace
 
 bool fvLess(float a, float b)
 {
@@ -16,11 +12,6 @@ bool fvLess(float a, float b)
     if (std::isnan(a))
         return false;
     return std::isnan(b) || a < b;
-}
-
-QString formatG6(double value)
-{
-    return QString::number(value, 'g', kSignificantDigits);
 }
 
 void writeRecordText(char (&field)[kTextFieldSize], const QString &text)
@@ -91,13 +82,14 @@ void CalibrationCurveData::toRecord(qv__pc_link__calib_table_t &record) const
     const QVector<CalibrationPointText> complete = completePoints();
     const int count = int(complete.size());
     record.pointCount = quint32(count);
-    record.averageTemperature = formatG6(double(averageTemperature)).toFloat();
+    record.averageTemperature = averageTemperature;
 
     std::array<qv__pc_link__calib_point_t, kCalibPointCount> sorted{};
     for (int i = 0; i < count; ++i) {
         const auto &p = complete[i].text;
-        sorted[size_t(i)] = {p[CalibrationPointText::Frequency].toFloat(), p[CalibrationPointText::Fv].toFloat(),
-                             p[CalibrationPointText::KFactor].toFloat()};
+        sorted[size_t(i)] = {floatTextOrZero(p[CalibrationPointText::Frequency]),
+                             floatTextOrZero(p[CalibrationPointText::Fv]),
+                             floatTextOrZero(p[CalibrationPointText::KFactor])};
     }
     std::stable_sort(sorted.begin(), sorted.begin() + count,
                      [](const auto &a, const auto &b) { return fvLess(a.fv, b.fv); });
@@ -110,9 +102,9 @@ CalibrationCurveData CalibrationCurveData::fromRecord(const qv__pc_link__calib_t
     CalibrationCurveData curve;
     for (const auto &point : record.points) {
         CalibrationPointText text;
-        text.text[CalibrationPointText::Frequency] = formatG6(double(point.frequency));
-        text.text[CalibrationPointText::KFactor] = formatG6(double(point.kFactor));
-        text.text[CalibrationPointText::Fv] = formatG6(double(point.fv));
+        text.text[CalibrationPointText::Frequency] = floatText(point.frequency);
+        text.text[CalibrationPointText::KFactor] = floatText(point.kFactor);
+        text.text[CalibrationPointText::Fv] = floatText(point.fv);
         curve.points.append(text);
     }
     curve.calibrationName = readRecordText(record.calibrationName);

@@ -54,5 +54,3 @@ void writeRecordText(char (&field)[kTextFieldSize], const QString &text);
 QString readRecordText(const char (&field)[kTextFieldSize]);
 // Ascending order for sorting points; NaN sorts after every number.
 bool fvLess(float a, float b);
-// General format with 6 significant digits.
-QString formatG6(double value);

@@ -1,5 +1,7 @@
 #include "tables/calibration_file.h"
 
+#include "link/float_text.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -93,9 +95,9 @@ CalibrationFileResult parseCalibrationFile(const QString &text)
                      [](const SortablePoint &a, const SortablePoint &b) { return fvLess(a.fv, b.fv); });
     for (const SortablePoint &p : points) {
         CalibrationPointText point;
-        point.text[CalibrationPointText::Frequency] = formatG6(double(p.frequency));
-        point.text[CalibrationPointText::KFactor] = formatG6(double(p.kFactor));
-        point.text[CalibrationPointText::Fv] = formatG6(double(p.fv));
+        point.text[CalibrationPointText::Frequency] = floatText(p.frequency);
+        point.text[CalibrationPointText::KFactor] = floatText(p.kFactor);
+        point.text[CalibrationPointText::Fv] = floatText(p.fv);
         curve.points.append(point);
     }
     // An empty run has no mean temperature; 0 keeps the record free of NaN.

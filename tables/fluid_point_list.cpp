@@ -1,5 +1,6 @@
 #include "tables/fluid_point_list.h"
 
+#include "link/float_text.h"
 #include "tables/calibration_curve_data.h"
 
 #include <algorithm>
@@ -32,7 +33,7 @@ int FluidPointList::toPoints(qv__pc_link__fluid_point_t *points, int capacity) c
     const int count = std::min({int(complete.size()), capacity, kViscosityPointCount});
     std::array<qv__pc_link__fluid_point_t, kViscosityPointCount> sorted{};
     for (int i = 0; i < count; ++i)
-        sorted[size_t(i)] = {complete[i].temperature.toFloat(), complete[i].value.toFloat()};
+        sorted[size_t(i)] = {floatTextOrZero(complete[i].temperature), floatTextOrZero(complete[i].value)};
     std::stable_sort(sorted.begin(), sorted.begin() + count,
                      [](const auto &a, const auto &b) { return fvLess(a.temperature, b.temperature); });
     std::copy(sorted.begin(), sorted.begin() + count, points);
@@ -44,7 +45,7 @@ FluidPointList FluidPointList::fromPoints(const qv__pc_link__fluid_point_t *poin
     FluidPointList list;
     const int shown = int(std::min(count, quint32(capacity)));
     for (int i = 0; i < shown; ++i)
-        list.pairs.append({formatG6(double(points[i].temperature)), formatG6(double(points[i].value))});
+        list.pairs.append({floatText(points[i].temperature), floatText(points[i].value)});
     return list;
 }
 

@@ -34,7 +34,7 @@ public:
 
     // At most `capacity` complete pairs, read as numbers and stable-sorted by temperature; returns the count.
     int toPoints(qv__pc_link__fluid_point_t *points, int capacity) const;
-    // The first `count` points (at most `capacity`), in 6-digit general format.
+    // The first `count` points (at most `capacity`), each as the shortest text of its float.
     static FluidPointList fromPoints(const qv__pc_link__fluid_point_t *points, quint32 count, int capacity);
 };
 

@@ -3,6 +3,7 @@
 #include "app/message_boxes.h"
 #include "curves/morvik_graph.h"
 #include "files/checksum_library.h"
+#include "link/float_text.h"
 #include "tables/calibration_file.h"
 #include "tables/delegate_calib.h"
 #include "app/file_dialogs.h"
@@ -25,17 +26,15 @@ namespace {
 
 constexpr int kColumnCount = CalibrationPointText::ColumnCount;
 constexpr int kModelEditMinWidthPx = 120;
-constexpr int kDisplayDigits = 9;
 // The three two-line captions fit a fifth of the page.
 constexpr qreal kHeaderFontScale = 0.85;
 const QString kNamePrefix = QStringLiteral("grCalibData_");
 
-// The displayed form of a point text: the number in 9 significant digits, or "-".
+// The displayed form of a point text: the shortest text of its float, or "-".
 QString displayText(const QString &text)
 {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    return ok ? QString::number(value, 'g', kDisplayDigits) : QStringLiteral("-");
+    float value = 0;
+    return parseFloatText(text, &value) ? floatText(value) : QStringLiteral("-");
 }
 
 } // namespace
@@ -199,7 +198,7 @@ void GroupCalibData::showCurve()
     m_modelNumber->setText(m_curve.modelNumber);
     m_calibrationDate->setText(m_curve.calibrationDate);
     m_calibrationName->setText(m_curve.calibrationName);
-    m_averageTemperature->setText(formatG6(double(m_curve.averageTemperature)));
+    m_averageTemperature->setText(floatText(m_curve.averageTemperature));
 }
 
 void GroupCalibData::clearCalibData()
@@ -223,7 +222,10 @@ void GroupCalibData::setCalibDataFromTarget(qv__pc_link__calib_table_t calibTabl
     clearCalibData();
     m_curve = CalibrationCurveData::fromRecord(calibTableIN);
     showCurve();
-    convertSAVFileToFWStruct();
+    // Nothing is edited yet: the target set gets the record as it came, every byte of it; only a
+    // count beyond the record (a confused target) is cut to what it holds.
+    m_record = calibTableIN;
+    m_record.pointCount = std::min(calibTableIN.pointCount, quint32(kCalibPointCount));
     writeToTargetSet();
 }
 

@@ -23,6 +23,8 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kRowCount = FluidPointList::kVisibleRows;
@@ -266,6 +268,7 @@ void GroupFluidData::clearFluidData()
     m_viscosity.pairs.clear();
     m_density.pairs.clear();
     attachTables();
+    convertToFWStruct();
     writeToTargetSet();
 }
 
@@ -274,13 +277,24 @@ void GroupFluidData::setFluidTable(qv__pc_link__fluid_table_t fluidTable)
     m_viscosity.pairs.clear();
     m_density.pairs.clear();
     clearTablesAndName();
+    // Nothing is edited yet: the record stays as it came, every byte of it, until an edit; only
+    // counts beyond the record (a confused target) are cut to what it holds.
+    m_record = fluidTable;
+    m_record.viscosityCount = std::min(fluidTable.viscosityCount, quint32(kViscosityPointCount));
+    m_record.densityCount = std::min(fluidTable.densityCount, quint32(kDensityPointCount));
     if (fluidTable.tableState == 0)
         return;
     m_viscosity = FluidPointList::fromPoints(fluidTable.viscosityPoints, fluidTable.viscosityCount,
                                              kViscosityPointCount);
     m_density = FluidPointList::fromPoints(fluidTable.densityPoints, fluidTable.densityCount, kDensityPointCount);
-    m_name->setText(readRecordText(fluidTable.fluidName));
+    detachTables();
+    {
+        const QSignalBlocker quiet(m_name);
+        m_name->setText(readRecordText(fluidTable.fluidName));
+    }
     fillTables();
+    attachTables();
+    writeToTargetSet();
 }
 
 void GroupFluidData::setActivateButtonVisible(bool visible)
@@ -301,9 +315,9 @@ void GroupFluidData::convertToFWStruct()
     fluidListsToRecord(m_viscosity, m_density, m_name->text(), m_record);
 }
 
+// Every edit rebuilds the record itself; an unedited record goes out as it came.
 void GroupFluidData::writeToTargetSet()
 {
-    convertToFWStruct();
     emit sig_writeFluidTable(m_record, objectName());
 }
 

@@ -88,12 +88,11 @@ void TabCalibrationData::hybridActive(bool active)
 
 void TabCalibrationData::setUpGUIFunctionalCode(uint32_t code)
 {
+    // Groups 2 to 5 are only disabled: their tables stay, in the pages and in the target set.
     m_groups[0]->setEnabled(true);
     const bool fiveCurves = (code & kFiveTablesCodeBit) != 0;
     for (int i = 1; i < kTableSlotCount; ++i) {
         m_groups[size_t(i)]->setEnabled(fiveCurves);
-        if (!fiveCurves)
-            m_groups[size_t(i)]->clearCalibData();
     }
 }
 

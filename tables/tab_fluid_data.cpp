@@ -43,12 +43,11 @@ void TabFluidData::setFluidData(qv__pc_link__fluid_table_t fluidData)
 
 void TabFluidData::setUpGUIFunctionalCode(uint32_t Code)
 {
+    // Groups 2 to 5 are only disabled: their tables stay, in the pages and in the target set.
     m_groups[0]->setEnabled(true);
     const bool fiveFluids = (Code & kFiveTablesCodeBit) != 0;
     for (int i = 1; i < kTableSlotCount; ++i) {
         m_groups[size_t(i)]->setEnabled(fiveFluids);
-        if (!fiveFluids)
-            m_groups[size_t(i)]->clearFluidData();
     }
 }
 

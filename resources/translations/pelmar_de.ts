@@ -350,6 +350,26 @@ Ist der analoge Temperatureingang aktiv?</translation>
         <source>Offset ppm: </source>
         <translation>Offset ppm: </translation>
     </message>
+    <message>
+        <source>Failure</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>The converter holds a frequency offset of %1 ppm; no correction can be calculated from it.</source>
+        <translation>Das Gerät hat einen Frequenz-Offset von %1 ppm gespeichert; daraus lässt sich keine Korrektur berechnen.</translation>
+    </message>
+    <message>
+        <source>The converter holds a crystal factor of %1; no correction can be calculated from it.</source>
+        <translation>Das Gerät hat einen Quarzfaktor von %1 gespeichert; daraus lässt sich keine Korrektur berechnen.</translation>
+    </message>
+    <message>
+        <source>Reset: calculate from %1 ppm instead.</source>
+        <translation>Zurücksetzen: stattdessen von %1 ppm aus berechnen.</translation>
+    </message>
+    <message>
+        <source>Reset: calculate from %1 instead.</source>
+        <translation>Zurücksetzen: stattdessen von %1 aus berechnen.</translation>
+    </message>
 </context>
 <context>
     <name>GroupFlowAnalogScaling</name>
@@ -858,6 +878,14 @@ horizontal zoomen mit Strg-Mausrad
     <message>
         <source>Connection to target failed, please reconnect and try again</source>
         <translation>Verbindung zum Gerät fehlgeschlagen, bitte neu verbinden und erneut versuchen</translation>
+    </message>
+    <message>
+        <source>Failure</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>The converter&apos;s hardware configuration has not arrived yet, so nothing was written. Try again in a moment.</source>
+        <translation>Die Hardware-Konfiguration des Geräts ist noch nicht eingetroffen, daher wurde nichts geschrieben. Bitte gleich noch einmal versuchen.</translation>
     </message>
 </context>
 <context>

@@ -1,3 +1,4 @@
+#include "files/checksum_library.h"
 #include "files/project_file.h"
 #include "files/project_text.h"
 #include "firmware/hex_loader.h"
@@ -212,6 +213,9 @@ private slots:
     void logStartsWithAStartLine();
     void readThenWriteCopiesTheProject();
     void writeToRamStoresNothing();
+    void nineDigitFloatsCopyByteForByte();
+    void unsendableProjectSendsNothing_data();
+    void unsendableProjectSendsNothing();
     void verifyFindsAMemoryThatKeptTheOldProject_data();
     void verifyFindsAMemoryThatKeptTheOldProject();
     void liveGivesCsvLines();
@@ -575,6 +579,63 @@ void TestCliEndToEnd::readThenWriteCopiesTheProject()
     // Only the external memory was asked for.
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(&b.flash), sizeof(SimConfiguration)),
              QByteArray(reinterpret_cast<const char *>(&bBefore.flash), sizeof(SimConfiguration)));
+}
+
+void TestCliEndToEnd::nineDigitFloatsCopyByteForByte()
+{
+    // A converter whose floats need nine digits, read into a project and written into another:
+    // the second holds the project part byte for byte.
+    const QString stateA = m_dir.filePath(QStringLiteral("nine a.state"));
+    const QString stateB = m_dir.filePath(QStringLiteral("nine b.state"));
+    SimUnderTest simA;
+    SimUnderTest simB;
+    QVERIFY(simA.start({QStringLiteral("--state"), stateA, QStringLiteral("--nine-digit-floats"), QStringLiteral("1")}));
+    QVERIFY(simB.start({QStringLiteral("--state"), stateB}));
+    const QString project = m_dir.filePath(QStringLiteral("nine.lin"));
+    const CliRun read = runCli({QStringLiteral("--port"), simA.device(), QStringLiteral("read"), QStringLiteral("-o"),
+                                project});
+    QCOMPARE(read.exitCode, 0);
+    const CliRun write = runCli({QStringLiteral("--port"), simB.device(), QStringLiteral("write"), project,
+                                 QStringLiteral("--to"), QStringLiteral("int")});
+    QCOMPARE(write.exitCode, 0);
+
+    SimNonVolatile a;
+    SimNonVolatile b;
+    QVERIFY(loadState(stateA, a));
+    QVERIFY(loadState(stateB, b));
+    QVERIFY(a.flash.calibTables[0].points[0].kFactor != freshSimConfiguration().calibTables[0].points[0].kFactor);
+    QCOMPARE(projectPartBytes(toTargetSet(b.flash)), projectPartBytes(toTargetSet(a.flash)));
+}
+
+void TestCliEndToEnd::unsendableProjectSendsNothing_data()
+{
+    QTest::addColumn<int>("damage");
+    QTest::newRow("curve index 7") << 0;
+    QTest::newRow("fluid index 9") << 1;
+    QTest::newRow("infinite K-factor") << 2;
+}
+
+void TestCliEndToEnd::unsendableProjectSendsNothing()
+{
+    // Stamped and readable, but the converter would refuse part of it after the rest was written.
+    QFETCH(int, damage);
+    TargetSet set = toTargetSet(freshSimConfiguration());
+    if (damage == 0)
+        set.calibTables[2].curveIndex = 7;
+    else if (damage == 1)
+        set.fluidTables[4].fluidIndex = 9;
+    else
+        set.calibTables[0].points[1].kFactor = std::numeric_limits<float>::infinity();
+    const QString path = m_dir.filePath(QStringLiteral("unsendable.lin"));
+    QVERIFY(writeFile(path, writeProjectText(set)));
+    QCOMPARE(ChecksumLibrary().LIN_InsertChecksumIntoFile(path), 0);
+
+    SimUnderTest sim;
+    QVERIFY(sim.start({}));
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("write"), path});
+    QCOMPARE(run.exitCode, 4);
+    QCOMPARE(run.err, QStringLiteral("pelmar-cli: ") + path + QStringLiteral(": File is invalid\n"));
+    QCOMPARE(sim.received(), QStringList{});
 }
 
 void TestCliEndToEnd::writeToRamStoresNothing()

@@ -12,6 +12,7 @@
 #include "expert/tab_can.h"
 #include "expert/tab_master_settings.h"
 #include "link/link_controller.h"
+#include "link/float_text.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "settings/tab_settings.h"
@@ -201,7 +202,7 @@ void TstExpertE2e::twoPointDacAdjustment()
     const float gain = m_run->window()->targetSet().hwConfig.flowDacGain;
     QTRY_COMPARE_WITH_TIMEOUT(m_run->sim().target().ram().hwConfig.flowDacGain, gain, kReplyTimeoutMs);
     QCOMPARE(m_run->sim().target().ram().hwConfig.flowDacOffset, m_run->window()->targetSet().hwConfig.flowDacOffset);
-    QCOMPARE(child<QLabel>(group, "lblGain")->text(), "Gain: " + QString::number(double(gain), 'g', 6));
+    QCOMPARE(child<QLabel>(group, "lblGain")->text(), "Gain: " + floatText(gain));
     QVERIFY(m_central->isEnabled() && m_expert->masterCodeGroup()->isEnabled());
 
     // What the target now drives for 4 mA and 20 mA, through the gain and offset it holds.
@@ -275,7 +276,7 @@ void TstExpertE2e::crystalFactorsAgainstReference()
     QVERIFY2(std::fabs(after.frequencyIn / frequency - 1) < kInputTolerance, qPrintable(QString::number(after.frequencyIn)));
     QVERIFY2(std::fabs(after.analogTempIn / volts - 1) < kInputTolerance, qPrintable(QString::number(after.analogTempIn)));
     QCOMPARE(child<QLabel>(group, "lblFactorOhm")->text(),
-             "Crystal factor: " + QString::number(double(ramHw.crystalFactorPt100), 'g', 6));
+             "Crystal factor: " + floatText(ramHw.crystalFactorPt100));
 }
 
 void TstExpertE2e::pressAndWait(const QString &button, quint32 lastRequest, int lastCount)

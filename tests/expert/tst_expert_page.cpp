@@ -113,6 +113,10 @@ private slots:
     void crystal_data();
     void crystal();
     void crystalUsesOneLiveRecord();
+    void crystalStoredValueUnusable_data();
+    void crystalStoredValueUnusable();
+    void hardwareConfigNotArrivedWritesNothing_data();
+    void hardwareConfigNotArrivedWritesNothing();
 
     void ledMode_data();
     void ledMode();
@@ -142,6 +146,7 @@ void TstExpertPage::initTestCase()
 void TstExpertPage::init()
 {
     m_link.connectedFlag = 1;
+    m_link.hardwareConfigFlag = true;
     m_link.requests.clear();
     m_link.sentCount = std::numeric_limits<int>::max();
     m_set = std::make_unique<TargetSet>();
@@ -384,7 +389,7 @@ void TstExpertPage::dacSaveTwoPoints()
     const Hw sent = recordFromBytes<Hw>(m_link.requests.last().body);
     QCOMPARE(sent.flowDacGain, m_set->hwConfig.flowDacGain);
     QCOMPARE(sent.flowDacOffset, m_set->hwConfig.flowDacOffset);
-    QCOMPARE(child<QLabel>(group, "lblGain")->text(), QStringLiteral("Gain: 0.238251"));
+    QCOMPARE(child<QLabel>(group, "lblGain")->text(), QStringLiteral("Gain: 0.23825055"));
     QVERIFY(child<QLabel>(group, "lblOffset")->text().startsWith("Offset: "));
     QVERIFY(!m_tab->adjustmentActive());
 }
@@ -424,7 +429,7 @@ void TstExpertPage::dacSaveRefused()
     QVERIFY(m_boxes.at(1).startsWith("Wrong Value: please insert a valid value "));
     QCOMPARE(std::memcmp(&before, &m_set->hwConfig, sizeof(Hw)), 0);
     QVERIFY(!ids(m_link.requests).contains('5'));
-    QCOMPARE(child<QLabel>(group, "lblGain")->text(), QStringLiteral("Gain: 0.232502"));
+    QCOMPARE(child<QLabel>(group, "lblGain")->text(), QStringLiteral("Gain: 0.2325017"));
 }
 
 void TstExpertPage::dacCancelAndStopWithoutStart()
@@ -540,17 +545,17 @@ void TstExpertPage::crystal_data()
     const int save = QMessageBox::Save;
     const int cancel = QMessageBox::Cancel;
     QTest::newRow("PT100 saved") << "Ohm" << "100" << 100.5f << 1.0f << save
-                                 << "Crystal Factor for PT100 measurement is 0.995025 \nwant to write to target?"
-                                 << 0.995025f << "Crystal factor: 0.995025";
+                                 << "Crystal Factor for PT100 measurement is 0.99502486 \nwant to write to target?"
+                                 << 0.995025f << "Crystal factor: 0.99502486";
     QTest::newRow("PT100 cancelled") << "Ohm" << "100" << 100.5f << 1.0f << cancel
-                                     << "Crystal Factor for PT100 measurement is 0.995025 \nwant to write to target?"
+                                     << "Crystal Factor for PT100 measurement is 0.99502486 \nwant to write to target?"
                                      << 1.0f << "Crystal factor: 1";
     QTest::newRow("frequency keeps 50 ppm") << "Frequency" << "1000" << 1000.0f << 50.0f << save
                                             << "Crystal-Factor for frequency input measurement is 50 \nwant to write to target?"
                                             << 50.0f << "Offset ppm: 50";
     QTest::newRow("analog saved") << "Analog" << "5" << 4.9f << 1.0f << save
-                                  << "Crystal Factor for Analog Temp Input measurement is 1.02041 \nwant to write to target?"
-                                  << float(5.0 / double(4.9f)) << "Crystal factor: 1.02041";
+                                  << "Crystal Factor for Analog Temp Input measurement is 1.0204082 \nwant to write to target?"
+                                  << float(5.0 / double(4.9f)) << "Crystal factor: 1.0204082";
     QTest::newRow("PT100 NaN") << "Ohm" << "100" << nan << 1.0f << save
                                << "Failed: measured value is not a number. \nIs PT100 input active?)" << 1.0f
                                << "Crystal factor: 1";
@@ -611,6 +616,100 @@ void TstExpertPage::crystal()
         QCOMPARE(std::memcmp(m_link.requests.at(1).body.constData(), &m_set->hwConfig, sizeof(Hw)), 0);
     const char *labelName = row == "Ohm" ? "lblFactorOhm" : row == "Analog" ? "lblFactorAnalog" : "lblOffsetPpm";
     QCOMPARE(child<QLabel>(group, labelName)->text(), label);
+}
+
+void TstExpertPage::crystalStoredValueUnusable_data()
+{
+    QTest::addColumn<QString>("row");
+    QTest::addColumn<float>("current");
+    QTest::addColumn<bool>("reset");
+    QTest::addColumn<QString>("firstBox");
+    QTest::addColumn<float>("stored");
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    QTest::newRow("PT100 factor 0 reset") << "Ohm" << 0.0f << true
+        << "Failure: The converter holds a crystal factor of 0; no correction can be calculated from it.\n"
+           "Reset: calculate from 1 instead." << float(100.0 / double(100.5f));
+    QTest::newRow("PT100 factor 0 left") << "Ohm" << 0.0f << false
+        << "Failure: The converter holds a crystal factor of 0; no correction can be calculated from it.\n"
+           "Reset: calculate from 1 instead." << 0.0f;
+    QTest::newRow("analog factor NaN reset") << "Analog" << nan << true
+        << "Failure: The converter holds a crystal factor of nan; no correction can be calculated from it.\n"
+           "Reset: calculate from 1 instead." << float(100.0 / double(100.5f));
+    QTest::newRow("frequency offset infinite reset") << "Frequency" << inf << true
+        << "Failure: The converter holds a frequency offset of inf ppm; no correction can be calculated from it.\n"
+           "Reset: calculate from 0 ppm instead." << float((100.0 / double(100.5f) - 1) * 1e6);
+}
+
+void TstExpertPage::crystalStoredValueUnusable()
+{
+    // The stored value is named and offered a reset; the nominal input is not blamed.
+    QFETCH(QString, row);
+    QFETCH(float, current);
+    QFETCH(bool, reset);
+    QFETCH(QString, firstBox);
+    QFETCH(float, stored);
+    MessageBoxes::setHandler([this, reset](const MessageBoxes::Request &r) {
+        m_boxes << r.title + ": " + r.text;
+        if (r.buttons & QMessageBox::Reset)
+            return reset ? QMessageBox::Reset : QMessageBox::Cancel;
+        return (r.buttons & QMessageBox::Save) ? QMessageBox::Save : QMessageBox::Ok;
+    });
+    Hw hw;
+    hw.crystalFactorPt100 = hw.crystalFactorAnalogTemp = 1.0f;
+    (row == "Ohm" ? hw.crystalFactorPt100 : row == "Analog" ? hw.crystalFactorAnalogTemp : hw.freqOffsetPpm) = current;
+    m_set->hwConfig = hw;
+    emit m_tab->sig_HWConfig(hw);
+    GroupCrystalFactor *group = m_tab->crystalFactorGroup();
+    child<QLineEdit>(group, qPrintable("leNominal" + row))->setText("100");
+    child<QPushButton>(group, qPrintable("btnCalculate" + row))->click();
+    qv__pc_link__live_data_t live;
+    live.pt100Resistance = live.analogTempIn = live.frequencyIn = 100.5f;
+    emit m_tab->sig_LiveData(live);
+    QVERIFY(!m_boxes.isEmpty());
+    QCOMPARE(m_boxes.first(), firstBox);
+    QCOMPARE(m_boxes.size(), reset ? 2 : 1);
+    const float now = row == "Ohm" ? m_set->hwConfig.crystalFactorPt100
+        : row == "Analog" ? m_set->hwConfig.crystalFactorAnalogTemp : m_set->hwConfig.freqOffsetPpm;
+    QCOMPARE(now, stored);
+    QCOMPARE(ids(m_link.requests), reset ? QStringLiteral("1,5") : QStringLiteral("1"));
+}
+
+void TstExpertPage::hardwareConfigNotArrivedWritesNothing_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("master code") << "Write Master-Code";
+    QTest::newRow("LED mode") << "Write LED mode";
+    QTest::newRow("crystal factor") << "btnCalculateOhm";
+}
+
+void TstExpertPage::hardwareConfigNotArrivedWritesNothing()
+{
+    // Before the converter's own hardware configuration is in, its device fields in the set are
+    // zeros (or another converter's): no write may send them.
+    QFETCH(QString, write);
+    Hw hw;
+    hw.masterCode = 0x7F;
+    hw.crystalFactorPt100 = 1.0f;
+    m_set->hwConfig = hw;
+    emit m_tab->sig_HWConfig(hw);
+    m_link.hardwareConfigFlag = false;
+    if (write.startsWith("btn")) {
+        GroupCrystalFactor *group = m_tab->crystalFactorGroup();
+        child<QLineEdit>(group, "leNominalOhm")->setText("100");
+        child<QPushButton>(group, qPrintable(write))->click();
+        qv__pc_link__live_data_t live;
+        live.pt100Resistance = 100.5f;
+        emit m_tab->sig_LiveData(live);
+    } else {
+        QWidget *group = write.contains("LED") ? static_cast<QWidget *>(m_tab->ledModeGroup())
+                                               : static_cast<QWidget *>(m_tab->masterCodeGroup());
+        buttonWithText(group, write)->click();
+    }
+    QVERIFY(!ids(m_link.requests).contains("5"));
+    QCOMPARE(m_boxes, QStringList{"Failure: The converter's hardware configuration has not arrived yet, so nothing "
+                                  "was written. Try again in a moment."});
+    QCOMPARE(m_set->hwConfig.crystalFactorPt100, 1.0f);
 }
 
 void TstExpertPage::crystalUsesOneLiveRecord()

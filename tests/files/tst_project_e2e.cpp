@@ -23,11 +23,10 @@ namespace {
 constexpr int kConnectTimeoutMs = 10000;
 constexpr int kSequenceTimeoutMs = 20000;
 
-float sixDigits(float value)
+// What a project keeps of a float: every bit of it.
+float kept(float value)
 {
-    QString text;
-    QTextStream(&text) << value;
-    return text.toFloat();
+    return value;
 }
 
 // The first converter's own configuration: nothing a fresh simulator holds by chance, and floats
@@ -219,16 +218,16 @@ void TestProjectEndToEnd::projectMovesBetweenConverters()
     QVERIFY(boxes.boxes.isEmpty());
 
     const SimConfiguration &eeprom = m_second->target().eeprom();
-    QCOMPARE(recordToBytes(eeprom.calibConfig), recordToBytes(roundedConfig(first.calibConfig, sixDigits)));
+    QCOMPARE(recordToBytes(eeprom.calibConfig), recordToBytes(roundedConfig(first.calibConfig, kept)));
     for (int slot = 0; slot < kTableSlotCount; ++slot) {
-        QCOMPARE(recordToBytes(eeprom.calibTables[slot]), recordToBytes(roundedCalibTable(first.calibTables[slot], sixDigits)));
-        QCOMPARE(recordToBytes(eeprom.fluidTables[slot]), recordToBytes(roundedFluidTable(first.fluidTables[slot], sixDigits)));
+        QCOMPARE(recordToBytes(eeprom.calibTables[slot]), recordToBytes(roundedCalibTable(first.calibTables[slot], kept)));
+        QCOMPARE(recordToBytes(eeprom.fluidTables[slot]), recordToBytes(roundedFluidTable(first.fluidTables[slot], kept)));
     }
     QCOMPARE(eeprom.hwConfig.calibSource, first.hwConfig.calibSource);
     QCOMPARE(eeprom.hwConfig.aivCount, first.hwConfig.aivCount);
     for (int i = 0; i < kAivEntryCount; ++i) {
-        QCOMPARE(eeprom.hwConfig.aivTable[i].voltage, sixDigits(first.hwConfig.aivTable[i].voltage));
-        QCOMPARE(eeprom.hwConfig.aivTable[i].temperature, sixDigits(first.hwConfig.aivTable[i].temperature));
+        QCOMPARE(eeprom.hwConfig.aivTable[i].voltage, kept(first.hwConfig.aivTable[i].voltage));
+        QCOMPARE(eeprom.hwConfig.aivTable[i].temperature, kept(first.hwConfig.aivTable[i].temperature));
     }
     // The second converter keeps its own factory adjustment.
     QCOMPARE(eeprom.hwConfig.masterCode, second.hwConfig.masterCode);

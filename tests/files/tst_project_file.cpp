@@ -3,6 +3,7 @@
 #include "files/checksum_library.h"
 #include "files/project_file.h"
 #include "files/project_text.h"
+#include "link/float_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,12 +55,10 @@ private:
 
 namespace {
 
-// What a project keeps of a float: the text a text stream writes by default, read back.
-float sixDigits(float value)
+// What a project keeps of a float: every bit of it.
+float kept(float value)
 {
-    QString text;
-    QTextStream(&text) << value;
-    return text.toFloat();
+    return value;
 }
 
 QByteArray freshFileText()
@@ -200,25 +199,25 @@ void TestProjectFile::writerPlacesFields_data()
     QTest::newRow("last analog input entry") << 14 << QByteArray("9.5\t124.75");
     QTest::newRow("heading after the table") << 15 << QByteArray("Calib_Config");
     QTest::newRow("method") << 16 << QByteArray("$14:5");
-    QTest::newRow("alpha") << 19 << QByteArray("$17:0.000712346");
-    QTest::newRow("minimum frequency") << 25 << QByteArray("$23:0.232502");
+    QTest::newRow("alpha") << 19 << QByteArray("$17:0.0007123456");
+    QTest::newRow("minimum frequency") << 25 << QByteArray("$23:0.2325017");
     QTest::newRow("cut-off flow") << 26 << QByteArray("$24:1e-07");
     QTest::newRow("gap after the analog flow output") << 31 << QByteArray("");
-    QTest::newRow("frequency output flow max") << 33 << QByteArray("$30:1.23457e+06");
-    QTest::newRow("analog temperature output max") << 40 << QByteArray("$36:9.87654");
+    QTest::newRow("frequency output flow max") << 33 << QByteArray("$30:1234567");
+    QTest::newRow("analog temperature output max") << 40 << QByteArray("$36:9.876543");
     QTest::newRow("display settings") << 44 << QByteArray("$38:12821");
     QTest::newRow("largest CAN settings still read") << 48 << QByteArray("$40:2147483647");
     QTest::newRow("calibration tables heading") << 51 << QByteArray("Calib Tables");
     QTest::newRow("first calibration tag") << 52 << QByteArray("$1000:");
     QTest::newRow("point count") << 55 << QByteArray("3");
-    QTest::newRow("average temperature") << 56 << QByteArray("21.1235");
+    QTest::newRow("average temperature") << 56 << QByteArray("21.123455");
     QTest::newRow("serial number") << 57 << QByteArray("SN-10000");
     QTest::newRow("model number, Latin-1 byte as it stands") << 58 << QByteArray("HM 25 \xC4");
     QTest::newRow("calibration name, UTF-8 as it stands") << 61 << QByteArray("Curve 0 \xC3\x96L");
-    QTest::newRow("point: frequency, K-factor, F/V") << 62 << QByteArray("10.5\t145.123\t0.333333");
-    QTest::newRow("third point") << 64 << QByteArray("31.5\t147.123\t1");
+    QTest::newRow("point: frequency, K-factor, F/V") << 62 << QByteArray("10.5\t145.12344\t0.33333334");
+    QTest::newRow("third point") << 64 << QByteArray("31.5\t147.12344\t1");
     QTest::newRow("block ends with an empty line") << 65 << QByteArray("");
-    QTest::newRow("64th point of slot 1") << 139 << QByteArray("672\t208.123\t21.3333");
+    QTest::newRow("64th point of slot 1") << 139 << QByteArray("672\t208.12344\t21.333334");
     QTest::newRow("slot 2 after 64 points") << 141 << QByteArray("$3000:");
     QTest::newRow("line break inside a name written as blanks") << 175 << QByteArray("two lines ");
     QTest::newRow("fluid tables heading") << 181 << QByteArray("Fluid Tables");
@@ -244,25 +243,42 @@ void TestProjectFile::floatsAsTheTextStreamWritesThem_data()
 {
     QTest::addColumn<float>("value");
     QTest::addColumn<QByteArray>("text");
-    QTest::newRow("six digits") << 0.2325017f << QByteArray("0.232502");
-    QTest::newRow("whole number") << 1000.0f << QByteArray("1000");
-    QTest::newRow("small") << 1e-7f << QByteArray("1e-07");
-    QTest::newRow("large") << 123456789.0f << QByteArray("1.23457e+08");
-    QTest::newRow("negative") << -0.5f << QByteArray("-0.5");
-    QTest::newRow("fixed down to 1e-4") << 0.0001f << QByteArray("0.0001");
-    QTest::newRow("zero") << 0.0f << QByteArray("0");
-    QTest::newRow("exact tie rounds up") << 112.5625f << QByteArray("112.563");
+    QTest::addColumn<QByteArray>("sixDigitText");
+    QTest::newRow("seven digits") << 0.2325017f << QByteArray("0.2325017") << QByteArray("0.232502");
+    QTest::newRow("eight digits") << 0.84000003f << QByteArray("0.84000003") << QByteArray("0.84");
+    QTest::newRow("nine digits") << 0.33333334f << QByteArray("0.33333334") << QByteArray("0.333333");
+    QTest::newRow("short stays short") << 0.86f << QByteArray("0.86") << QByteArray("0.86");
+    QTest::newRow("whole number") << 1000.0f << QByteArray("1000") << QByteArray("1000");
+    QTest::newRow("small") << 1e-7f << QByteArray("1e-07") << QByteArray("1e-07");
+    QTest::newRow("large") << 123456789.0f << QByteArray("123456792") << QByteArray("1.23457e+08");
+    QTest::newRow("huge") << 3.4028235e38f << QByteArray("3.4028235e+38") << QByteArray("3.40282e+38");
+    QTest::newRow("subnormal") << 1e-45f << QByteArray("1e-45") << QByteArray("1.4013e-45");
+    QTest::newRow("negative") << -0.5f << QByteArray("-0.5") << QByteArray("-0.5");
+    QTest::newRow("zero") << 0.0f << QByteArray("0") << QByteArray("0");
+    QTest::newRow("exact tie") << 112.5625f << QByteArray("112.5625") << QByteArray("112.563");
 }
 
 void TestProjectFile::floatsAsTheTextStreamWritesThem()
 {
     QFETCH(float, value);
     QFETCH(QByteArray, text);
+    QFETCH(QByteArray, sixDigitText);
     QCOMPARE(projectFloatText(value), text);
-    // Files written by a text stream's default real format read the same.
+    // The text gives back every bit of the float.
+    const auto bits = [](float f) {
+        quint32 b = 0;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    float back = 0;
+    QVERIFY(parseFloatBytes(text, &back));
+    QCOMPARE(bits(back), bits(value));
+    // Files written with six digits by a text stream still read as before.
     QByteArray streamed;
     QTextStream(&streamed) << value;
-    QCOMPARE(projectFloatText(value), streamed);
+    QCOMPARE(streamed, sixDigitText);
+    QVERIFY(parseFloatBytes(streamed, &back));
+    QCOMPARE(back, QString::fromLatin1(sixDigitText).toFloat());
 }
 
 // ---- reader ----
@@ -367,6 +383,25 @@ void TestProjectFile::reader_data()
     QTest::newRow("text lines run past the end") << QByteArray("****\n$2000:\n1\n2\n0\n21.5\nSN") << "invalid"
                                                  << "" << "";
 
+    // Nothing of a file goes out unless all of it can: the converter would refuse these halfway.
+    QTest::newRow("curve index beyond 4") << QByteArray("****\n$2000:\n7\n2\n0\n21.5\nSN\nm\nj\nd\nn\n####")
+                                          << "invalid" << "" << "";
+    QTest::newRow("fluid index beyond 4") << QByteArray("****\n$300:\n9\n1\n0\n0\nOil\nViscosity\nDensity\n####")
+                                          << "invalid" << "" << "";
+    QTest::newRow("point count past 32 bits, not wrapped to 12")
+        << (calibHead + "4294967308\n" + texts + "n\n" + QByteArray("1\t2\t3\n").repeated(12) + "####") << "invalid"
+        << "" << "";
+    QTest::newRow("analog count past 64 bits") << QByteArray("****\n$6:\n99999999999999999999999\n####")
+                                               << "invalid" << "" << "";
+    QTest::newRow("nan point") << (calibHead + "1\n" + texts + "n\n10\tnan\t1\n####") << "invalid" << "" << "";
+    QTest::newRow("infinite average") << (calibHead + "0\ninf\nSN\nm\nj\nd\nn\n####") << "invalid" << "" << "";
+    QTest::newRow("infinite configuration value") << QByteArray("****\n$23:inf\n####") << "invalid" << "" << "";
+    QTest::newRow("nan analog entry") << QByteArray("****\n$6:\n1\nnan\t2\n####") << "invalid" << "" << "";
+    QTest::newRow("nan density point") << ("****\n$300:\n2\n1\n" + QByteArray("0\n1\nOil\nViscosity\nDensity\n20\t-nan\n####"))
+                                       << "invalid" << "" << "";
+    QTest::newRow("nan beyond the count is not sent") << (calibHead + "1\n" + texts + "n\n10\t2\t1\nnan\tnan\tnan\n####")
+                                                      << "parsed" << "calib1.point0" << "f=10 k=2 fv=1";
+
     const QByteArray fluidHead = "****\n$300:\n2\n1\n";
     QTest::newRow("viscosity point") << (fluidHead + "2\n1\nOil\nViscosity\n20\t32\n40\t16\nDensity\n20\t0.86\n\n####")
                                      << "parsed" << "fluid2.visc1" << "40/16";
@@ -433,7 +468,7 @@ void TestProjectFile::missingBlockLeavesSlotZero()
     const ProjectFileResult result = loadProjectFile(set, path);
     QVERIFY2(result.ok, qPrintable(result.text));
     QCOMPARE(recordToBytes(set.calibTables[2]), QByteArray(sizeof(qv__pc_link__calib_table_t), '\0'));
-    QCOMPARE(recordToBytes(set.calibTables[3]), recordToBytes(roundedCalibTable(populatedSet().calibTables[3], sixDigits)));
+    QCOMPARE(recordToBytes(set.calibTables[3]), recordToBytes(roundedCalibTable(populatedSet().calibTables[3], kept)));
 }
 
 // ---- files ----
@@ -451,22 +486,22 @@ void TestProjectFile::roundTripThroughFile()
     const ProjectFileResult load = loadProjectFile(loaded, path);
     QVERIFY2(load.ok, qPrintable(load.text));
 
-    // The project part as saved, floats to 6 significant digits...
+    // The project part as saved, every float exact...
     QCOMPARE(loaded.hwConfig.calibSource, saved.hwConfig.calibSource);
     QCOMPARE(loaded.hwConfig.aivCount, saved.hwConfig.aivCount);
     for (int i = 0; i < kAivEntryCount; ++i) {
-        QCOMPARE(loaded.hwConfig.aivTable[i].voltage, sixDigits(saved.hwConfig.aivTable[i].voltage));
-        QCOMPARE(loaded.hwConfig.aivTable[i].temperature, sixDigits(saved.hwConfig.aivTable[i].temperature));
+        QCOMPARE(loaded.hwConfig.aivTable[i].voltage, kept(saved.hwConfig.aivTable[i].voltage));
+        QCOMPARE(loaded.hwConfig.aivTable[i].temperature, kept(saved.hwConfig.aivTable[i].temperature));
     }
-    QCOMPARE(recordToBytes(loaded.calibConfig), recordToBytes(roundedConfig(saved.calibConfig, sixDigits)));
+    QCOMPARE(recordToBytes(loaded.calibConfig), recordToBytes(roundedConfig(saved.calibConfig, kept)));
     for (int slot = 0; slot < kTableSlotCount; ++slot) {
-        qv__pc_link__calib_table_t expected = roundedCalibTable(saved.calibTables[slot], sixDigits);
+        qv__pc_link__calib_table_t expected = roundedCalibTable(saved.calibTables[slot], kept);
         // A line break cannot stay inside one line of the file.
         if (slot == 4)
             setTextField(expected.calibrationName, "two lines ");
         QCOMPARE(recordToBytes(loaded.calibTables[slot]), recordToBytes(expected));
         QCOMPARE(recordToBytes(loaded.fluidTables[slot]),
-                 recordToBytes(roundedFluidTable(saved.fluidTables[slot], sixDigits)));
+                 recordToBytes(roundedFluidTable(saved.fluidTables[slot], kept)));
     }
     // ...and nothing of the device: master code, crystal factors, DAC adjustment, identification.
     QCOMPARE(loaded.hwConfig.masterCode, before.hwConfig.masterCode);

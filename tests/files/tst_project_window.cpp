@@ -5,6 +5,7 @@
 #include "app/file_dialogs.h"
 #include "app/my_main_window.h"
 #include "files/checksum_library.h"
+#include "files/project_file.h"
 #include "files/project_text.h"
 #include "link/target_set.h"
 #include "settings/group_flow_freq_scaling.h"
@@ -58,6 +59,8 @@ private slots:
     void loadRefusals();
     void saveRefusalShowsBox();
     void fileIdOfLine();
+    void offlineRoundTripKeepsTheProject_data();
+    void offlineRoundTripKeepsTheProject();
 
     void printPdfTwice();
 
@@ -147,7 +150,40 @@ void TestProjectWindow::saveThenLoadThroughButtons()
     // The pages hear of it as of a read, in this order, and show it.
     QCOMPARE(m_relays, (QStringList{"calib 0", "calib 1", "calib 2", "calib 3", "calib 4", "fluid 0", "fluid 1",
                                     "fluid 2", "fluid 3", "fluid 4", "hardware", "config"}));
-    QCOMPARE(settingsEdit("leAlpha")->text(), QStringLiteral("0.000712346"));
+    QCOMPARE(settingsEdit("leAlpha")->text(), QStringLiteral("0.0007123456"));
+}
+
+void TestProjectWindow::offlineRoundTripKeepsTheProject_data()
+{
+    QTest::addColumn<quint32>("functionCode");
+    QTest::newRow("no converter yet") << 0u;
+    QTest::newRow("without the five-table bit") << 0x77u;
+    QTest::newRow("every function") << 0x7Fu;
+}
+
+void TestProjectWindow::offlineRoundTripKeepsTheProject()
+{
+    // Loaded and saved again without a converter, whatever the window's function code: the same
+    // project, every table and every float, and nothing of the pages' own choices mixed in.
+    QFETCH(quint32, functionCode);
+    RecordedBoxes boxes;
+    targetSet().hwConfig.masterCode = functionCode;
+    const QString first = m_dir.filePath(QStringLiteral("first.lin"));
+    const QString second = m_dir.filePath(QStringLiteral("second.lin"));
+    QVERIFY(saveProjectFile(populatedSet(), first).ok);
+    m_central->readFromProjectFile(first);
+    m_central->writeToProjectFile(second);
+    QVERIFY(boxes.boxes.isEmpty());
+    QFile a(first);
+    QFile b(second);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QList<QByteArray> saved = a.readAll().split('\n');
+    const QList<QByteArray> again = b.readAll().split('\n');
+    QCOMPARE(again.size(), saved.size());
+    // Line by line first, so a difference names its line; the checksum line follows from them.
+    for (int i = saved.size() - 1; i >= 0; --i)
+        QCOMPARE(again.at(i), saved.at(i));
+    QCOMPARE(targetSet().hwConfig.masterCode, functionCode);
 }
 
 void TestProjectWindow::cancelledDialogsDoNothing_data()
@@ -175,7 +211,7 @@ void TestProjectWindow::cancelledDialogsDoNothing()
 void TestProjectWindow::loadRefusals_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("prepare"); // "none", "stamped", "edited", "text"
+    QTest::addColumn<QString>("prepare"); // "none", "stamped", "edited", "text", "index 7"
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
     QTest::newRow("upper-case extension") << "setup.LIN" << "stamped" << "Error"
@@ -186,6 +222,8 @@ void TestProjectWindow::loadRefusals_data()
     // pelmar-cli tells the same words for this file (tst_cli_e2e).
     QTest::newRow("renamed text file") << "notes.lin" << "text" << "Failure"
                                        << "Checksum of project-file not valid";
+    // Stamped, but the converter would refuse it after the tables before it were written.
+    QTest::newRow("curve index 7") << "index.lin" << "index 7" << "Failed" << "File is invalid";
 }
 
 void TestProjectWindow::loadRefusals()
@@ -200,7 +238,10 @@ void TestProjectWindow::loadRefusals()
     } else if (prepare != QLatin1String("none")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(writeProjectText(populatedSet()));
+        TargetSet written = populatedSet();
+        if (prepare == QLatin1String("index 7"))
+            written.calibTables[2].curveIndex = 7;
+        file.write(writeProjectText(written));
         file.close();
         QCOMPARE(ChecksumLibrary().LIN_InsertChecksumIntoFile(path), 0);
         if (prepare == QLatin1String("edited")) {

@@ -11,6 +11,7 @@
 #include "app/my_main_window.h"
 #include "firmware/fw_updater.h"
 #include "firmware/tab_firmware_update.h"
+#include "link/config_sequences.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "settings/tab_settings.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -178,6 +180,12 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     QVERIFY(!m_chosen.isEmpty());
     RecordedBoxes boxes;
     QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
+    // Unsaved edits in the window: the backup reads into its own set and leaves them alone.
+    QLineEdit *alpha = m_window->centralPanel()->settingsPage()->findChild<QLineEdit *>(QStringLiteral("leAlpha"));
+    QVERIFY(alpha);
+    alpha->setText(QStringLiteral("0.000123"));
+    setTextField(m_window->targetSet().fluidTables[1].fluidName, "edited, not saved");
+    const TargetSet edited = m_window->targetSet();
     const int mark = m_sim->requests.size();
 
     QElapsedTimer wall;
@@ -199,8 +207,11 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Configuration saved to ") + backup);
     QCOMPARE(QFileInfo(backup).absolutePath(), TabFirmwareUpdate::defaultBackupFolder());
     QVERIFY2(QFileInfo(backup).fileName().startsWith(QStringLiteral("4711_")), qPrintable(backup));
+    QCOMPARE(alpha->text(), QStringLiteral("0.000123"));
+    QCOMPARE(m_window->targetSet().calibConfig.alpha, 0.000123f);
+    QCOMPARE(projectPartBytes(m_window->targetSet()), projectPartBytes(edited));
     QTRY_VERIFY_WITH_TIMEOUT(m_page->progressBar()->isVisible() && m_page->progressBar()->value() >= 10, kUpdateTimeoutMs);
-    // The read for the backup refreshed the pages; they stay locked while the pages go out.
+    // The pages stay locked while the pages go out.
     QVERIFY(!m_window->centralPanel()->settingsPage()->isEnabled());
     QVERIFY(!findButton(m_window->centralPanel(), QStringLiteral("READ"))->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.isEmpty(), kUpdateTimeoutMs);

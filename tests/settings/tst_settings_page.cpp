@@ -298,9 +298,10 @@ void TstSettingsPage::temperatureInputFromLoad_data()
     QTest::addColumn<int>("analogTableEnabled");
 
     QTest::newRow("PT100 offered") << 0x17u << 2u << "PT 100" << 2u << 0;
-    QTest::newRow("PT100 missing from the code") << 0x11u << 2u << "" << 5u << -1;
+    // A source the code does not offer shows as the empty item; the record keeps its source.
+    QTest::newRow("PT100 missing from the code") << 0x11u << 2u << "" << 2u << -1;
     QTest::newRow("analog input offered") << 0x13u << 3u << "Analog Input" << 3u << 1;
-    QTest::newRow("SMART missing from the code") << 0x02u << 1u << "" << 5u << -1;
+    QTest::newRow("SMART missing from the code") << 0x02u << 1u << "" << 1u << -1;
     QTest::newRow("SMART offered") << 0x10u << 1u << "SMART Pickoff" << 1u << -1;
 }
 
@@ -335,8 +336,8 @@ void TstSettingsPage::temperatureInputWithoutItem_data()
     QTest::addColumn<uint>("stored");
 
     // A value that names no source at all: there is no empty item to show for it.
-    QTest::newRow("UVC, 0: the offered input is kept and stored") << 0x10u << 3u << 0u << 0u
-                                                                  << "SMART Pickoff" << 1u;
+    QTest::newRow("UVC, 0: the offered input is shown, the record kept") << 0x10u << 3u << 0u << 0u
+                                                                         << "SMART Pickoff" << 0u;
     QTest::newRow("Basic, 0: selection and record stay") << 0x10u << 1u << 0u << 0u
                                                          << "SMART Pickoff" << 0u;
     QTest::newRow("Basic, 7: selection and record stay") << 0x14u << 1u << 0u << 7u
@@ -557,8 +558,9 @@ void TstSettingsPage::cutOffLoadedBackInPounds()
     page.tab->setCalibConfig(c);
     QCOMPARE(page.box("cbCutOffVolume")->currentText(), QStringLiteral("lb"));
     QCOMPARE(page.box("cbCutOffTime")->currentText(), QStringLiteral("h"));
-    QCOMPARE(page.line("leCutOff")->text(), QStringLiteral("1.00017"));
-    QCOMPARE(page.set.calibConfig.cutOffFlow, flowEntryToBase(1.00017, 5, 2));
+    QCOMPARE(page.line("leCutOff")->text(), QStringLiteral("1.0001724"));
+    // Shown in other units, loaded exactly: nothing is re-derived from the text.
+    QCOMPARE(page.set.calibConfig.cutOffFlow, c.cutOffFlow);
 }
 
 void TstSettingsPage::cutOffKeptWhenItsUnitCannotBeShown_data()

@@ -85,9 +85,9 @@ void TstSettingsUnits::flowBaseToDisplay()
 
 void TstSettingsUnits::poundFactorsDifferByDirection()
 {
-    // Entry divides by 2.20462, display multiplies by 2.205: 1 lb/h comes back as 1.00017.
+    // Entry divides by 2.20462, display multiplies by 2.205: 1 lb/h comes back as 1.0001724.
     const float base = ::flowEntryToBase(1.0, 5, 2);
-    QCOMPARE(formatNumber(::flowBaseToDisplay(base, 5, 2)), QStringLiteral("1.00017"));
+    QCOMPARE(formatNumber(::flowBaseToDisplay(base, 5, 2)), QStringLiteral("1.0001724"));
 }
 
 void TstSettingsUnits::flowType_data()

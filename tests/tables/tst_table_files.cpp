@@ -84,7 +84,7 @@ void TstTableFiles::savParser_data()
     QTest::newRow("rows in any F/V order, ties keep file order")
         << savText("4", kHeader, {"1\t100.5\t1203.4\t50.25\t20\t9", "2\t40\t1210\t20\t21\t9",
                                   "3\t41\t1211.123456\t50.25\t22\t9", "4\t250\t1199.8\t125\t23\t9"})
-        << 4 << QStringList{"40|1210|20", "100.5|1203.4|50.25", "41|1211.12|50.25", "250|1199.8|125"} << 21.5f
+        << 4 << QStringList{"40|1210|20", "100.5|1203.4|50.25", "41|1211.1234|50.25", "250|1199.8|125"} << 21.5f
         << "Curve A";
     QTest::newRow("other columns in another order, runs of tabs")
         << savText("2", "Meter Temperature\t\tRe\tMeter F/V\tMeter K-factor\tMeter Frequency\tX",
@@ -232,7 +232,7 @@ void TstTableFiles::curveFromTargetRecord()
     // A count beyond the record's room is shown as a full table.
     QCOMPARE(curve.pointCount, 64);
     QCOMPARE(curve.points.size(), 64);
-    QCOMPARE(pointTexts(curve).at(1), QStringLiteral("12.5|1234.57|3"));
+    QCOMPARE(pointTexts(curve).at(1), QStringLiteral("12.5|1234.5679|3"));
     QCOMPARE(curve.calibrationName, QStringLiteral("Name"));
     QCOMPARE(curve.averageTemperature, 19.5f);
 }

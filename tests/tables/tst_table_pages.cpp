@@ -352,25 +352,13 @@ void TstTablePages::functionCodeWithoutFiveCurves()
     emit fluid.sig_HwConfig(hw);
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(calib.group(0)->isEnabled() && fluid.group(0)->isEnabled());
-    QSet<quint32> clearedCurves, clearedFluids;
-    for (int i = 0; i < calibFilled.count(); ++i) {
-        const auto r = spiedRecord<qv__pc_link__calib_table_t>(calibFilled, i);
-        QCOMPARE(r.pointCount, 0u);
-        QCOMPARE(r.tableState, 0u);
-        clearedCurves << r.curveIndex;
-    }
-    for (int i = 0; i < fluidFilled.count(); ++i) {
-        const auto r = spiedRecord<qv__pc_link__fluid_table_t>(fluidFilled, i);
-        QCOMPARE(r.tableState, 1u);
-        QCOMPARE(r.viscosityCount + r.densityCount, 0u);
-        clearedFluids << r.fluidIndex;
-    }
-    QCOMPARE(clearedCurves, (QSet<quint32>{1, 2, 3, 4}));
-    QCOMPARE(clearedFluids, (QSet<quint32>{1, 2, 3, 4}));
+    // Groups 2 to 5 are disabled, but their tables stay: nothing is cleared in the target set.
+    QCOMPARE(calibFilled.count(), 0);
+    QCOMPARE(fluidFilled.count(), 0);
     for (int i = 1; i < 5; ++i) {
         QVERIFY(!calib.group(i)->isEnabled() && !fluid.group(i)->isEnabled());
-        QVERIFY(!calib.group(i)->table()->item(0, 0));
-        QVERIFY(!fluid.group(i)->viscosityTable()->item(0, 0));
+        QCOMPARE(calib.group(i)->table()->item(1, 0)->text(), QStringLiteral("20"));
+        QCOMPARE(fluid.group(i)->viscosityTable()->item(1, 1)->text(), QStringLiteral("4"));
     }
     QCOMPARE(calib.group(0)->table()->item(1, 0)->text(), QStringLiteral("20"));
 

@@ -37,8 +37,10 @@ public:
         return queueRequest(id, body);
     }
     int connected() const { return connectedFlag; }
+    bool hardwareConfigArrived() const { return hardwareConfigFlag; }
 
     int connectedFlag = 0;
+    bool hardwareConfigFlag = true;
     QVector<Request> requests;
     // Requests before this index count as sent; tests that model no sending leave every request sent.
     int sentCount = std::numeric_limits<int>::max();
