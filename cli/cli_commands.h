@@ -20,9 +20,11 @@ public:
     explicit CliCommands(const CliOptions &options);
     ~CliCommands();
 
+    // The job's exit status; ExitOutputClosed when standard output was closed under it.
     int run();
 
 private:
+    int runCommand();
     int detect();
     int read();
     int write();
@@ -39,6 +41,7 @@ private:
     // Reads the whole configuration (after the copy from `memory`) into `targetSet`.
     int readConfiguration(int memory, TargetSet &targetSet, const QString &label);
     int saveProject(const TargetSet &targetSet, const QString &fileName, ChecksumLibrary &library);
+    // A closed standard output (the reader of a pipe went away) ends the job quietly.
     void printResult(const QString &line);
 
     CliOptions m_options;
@@ -47,4 +50,5 @@ private:
     // Why the simulator of --simulate could not serve; it may fail while a job runs.
     QString m_simulatorError;
     std::unique_ptr<TargetSession> m_session;
+    bool m_outputClosed = false;
 };

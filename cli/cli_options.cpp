@@ -73,6 +73,7 @@ const char kProgramHelp[] =
     "  5 checksum library missing\n"
     "  6 the target refused a request or the transfer was not completed\n"
     "  7 verification failed: the project read back differs\n"
+    "  141 standard output was closed (for example `| head -1`): the job ends quietly\n"
     "\n"
     "Results go to standard output; progress and messages to standard error.\n";
 

@@ -1,6 +1,7 @@
 #include "files/project_file.h"
 
 #include "files/checksum_library.h"
+#include "files/input_file.h"
 #include "files/project_text.h"
 #include "settings/settings_rules.h"
 
@@ -94,7 +95,9 @@ ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName)
 
 ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fileName, ChecksumLibrary &checksum)
 {
-    const QFileInfo target(fileName);
+    // Through a symbolic link the file it points to is replaced, not the link.
+    const QString targetName = fileName.isEmpty() ? fileName : saveTarget(fileName);
+    const QFileInfo target(targetName);
     // A file the user may not write stays as it is, although its folder would let us replace it.
     if (fileName.isEmpty() || target.isDir() || (target.exists() && !target.isWritable()))
         return failure(kSaveCannotOpen);
@@ -113,9 +116,9 @@ ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fil
     if (checksum.LIN_InsertChecksumIntoFile(temporaryPath) != 0)
         return discard(failure(kStampFailed));
     if (target.exists())
-        QFile::setPermissions(temporaryPath, QFile::permissions(fileName));
+        QFile::setPermissions(temporaryPath, QFile::permissions(targetName));
     // rename() replaces the old file in one step: a reader sees the old project or the new one.
-    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(fileName).constData()) != 0)
+    if (std::rename(systemPath(temporaryPath).constData(), systemPath(targetName).constData()) != 0)
         return discard(failure(kSaveCannotWrite));
     return {true, {}, {}};
 }
@@ -124,19 +127,20 @@ ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName,
 {
     if (!isProjectFileName(fileName))
         return failure(kNotAProjectName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(kLoadCannotOpen);
+    // Only a regular file, and its size is checked before a byte is read: a pipe would hang the
+    // load, a device or a huge file exhaust memory.
+    QByteArray text;
+    const QString unreadable = readRegularFile(fileName, kProjectSizeLimitBytes, text);
+    if (!unreadable.isEmpty()) {
+        ProjectFileResult result = failure(kLoadCannotOpen);
+        if (QFileInfo::exists(fileName) || QFileInfo(fileName).isSymLink())
+            result.text += QStringLiteral(" (%1)").arg(unreadable);
+        return result;
+    }
     if (!checksum.loaded)
         return failure(kLibraryMissing);
     if (checksum.LIN_CheckChecksum(fileName) != 0)
         return failure(kChecksumNotValid);
-    if (file.size() > kProjectSizeLimitBytes)
-        return failure(kFileInvalid);
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failure(kLoadCannotOpen);
-    file.close();
 
     const ProjectParse parsed = parseProjectText(text);
     switch (parsed.outcome) {
