@@ -13,9 +13,10 @@
 
 #include <cstdio>
 
-#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -51,17 +52,18 @@ ProjectFileResult failure(const Message &message)
             QCoreApplication::translate("ProjectFile", message.text)};
 }
 
-// A new file beside `target` that nobody else uses; the caller removes or renames it.
-bool createTemporaryBeside(const QFileInfo &target, QFile &file)
+// A new file beside `target` that nobody else uses; the caller removes or renames it. Made through
+// the name's bytes, so a folder or file name that is no UTF-8 works as well.
+bool createTemporaryBeside(const QString &target, QFile &file, QString &path)
 {
+    const int slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? target.left(slash + 1) : QString();
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        const QString name = QStringLiteral(".%1.%2.tmp")
-                                 .arg(target.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        file.setFileName(target.absoluteDir().filePath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return true;
-        if (file.exists())
+        path = folder + QStringLiteral(".pelmar-save.%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const int fd = ::open(systemPath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        if (errno == EEXIST)
             continue;
         return false;
     }
@@ -102,11 +104,11 @@ ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fil
     if (fileName.isEmpty() || target.isDir() || (target.exists() && !target.isWritable()))
         return failure(kSaveCannotOpen);
     QFile temporary;
-    if (!createTemporaryBeside(target, temporary))
+    QString temporaryPath;
+    if (!createTemporaryBeside(targetName, temporary, temporaryPath))
         return failure(kSaveCannotOpen);
-    const QString temporaryPath = temporary.fileName();
     const auto discard = [&temporaryPath](ProjectFileResult result) {
-        QFile::remove(temporaryPath);
+        ::unlink(systemPath(temporaryPath).constData());
         return result;
     };
     if (!writeDurably(temporary, writeProjectText(targetSet)))
@@ -115,8 +117,9 @@ ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fil
         return discard(failure(kLibraryMissing));
     if (checksum.LIN_InsertChecksumIntoFile(temporaryPath) != 0)
         return discard(failure(kStampFailed));
-    if (target.exists())
-        QFile::setPermissions(temporaryPath, QFile::permissions(targetName));
+    struct stat existing {};
+    if (::stat(systemPath(targetName).constData(), &existing) == 0)
+        ::chmod(systemPath(temporaryPath).constData(), existing.st_mode & 07777);
     // rename() replaces the old file in one step: a reader sees the old project or the new one.
     if (std::rename(systemPath(temporaryPath).constData(), systemPath(targetName).constData()) != 0)
         return discard(failure(kSaveCannotWrite));
