@@ -17,6 +17,7 @@
 #include <memory>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSim, "pelmar.sim")
@@ -94,7 +95,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Also read commands from the FIFO at PATH (created if missing)."), QStringLiteral("PATH"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
         QStringLiteral("One line per request and response on standard error."));
-    parser.addOptions({stateOption, linkOption, controlOption, verboseOption});
+    const QCommandLineOption withParentOption(QStringLiteral("with-parent"),
+        QStringLiteral("End with the process that started this one: when it ends, however it ends, or when "
+                       "standard input ends (also set by PELMAR_SIM_WITH_PARENT=1)."));
+    parser.addOptions({stateOption, linkOption, controlOption, verboseOption, withParentOption});
     QStringList commandOptions;
     for (const SimControl::CommandInfo &command : SimControl::commandsWithArgument()) {
         const QString help = command.help.left(1).toUpper() + command.help.mid(1) + QLatin1Char('.');
@@ -205,6 +209,14 @@ int main(int argc, char *argv[])
         frontEnd.reschedule();
     };
     ControlChannel stdinChannel(STDIN_FILENO, runCommand);
+    // Started by the tool, the command line or a test: never outlive it. The parent-death signal
+    // covers a parent killed outright; the end of standard input (the parent's pipe) covers the rest.
+    if (parser.isSet(withParentOption) || qEnvironmentVariableIntValue("PELMAR_SIM_WITH_PARENT") == 1) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() == 1)
+            return 0; // the parent was gone before the signal was armed
+        stdinChannel.setOnEnd([] { QCoreApplication::quit(); });
+    }
     QString fifoPath;
     bool fifoCreated = false;
     std::unique_ptr<ControlChannel> fifoChannel;

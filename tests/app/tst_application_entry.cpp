@@ -246,9 +246,12 @@ void TestApplicationEntry::simulatorDiesWithTheTool()
           }())).isEmpty(),
         10000);
     const qint64 simulatorPid = children.section(QLatin1Char(' '), 0, 0).toLongLong();
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(simulatorPid));
-    QVERIFY(comm.open(QIODevice::ReadOnly));
-    QCOMPARE(comm.readAll().trimmed(), QByteArray("pelmar-sim"));
+    // Right after the fork the child still bears the tool's name, until it runs the simulator.
+    const auto commandName = [simulatorPid] {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(simulatorPid));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(commandName(), QByteArray("pelmar-sim"), 10000);
     QVERIFY(tool.state() == QProcess::Running);
 
     tool.kill();
