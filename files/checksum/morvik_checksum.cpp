@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -50,7 +52,9 @@ int writeWhole(const char *path, const std::string &bytes)
 {
     if (!path)
         return MorvikChecksum::CannotWrite;
-    const std::string target(path);
+    // Through a symbolic link the file it points to is stamped; the link stays a link.
+    char resolved[PATH_MAX];
+    const std::string target(::realpath(path, resolved) ? resolved : path);
     const std::string temporary = target + ".stamp~";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -26,6 +26,7 @@ private slots:
     void failuresAreNamed_data();
     void failuresAreNamed();
     void libraryReadsOnlyRegularFiles();
+    void stampThroughALinkStampsItsTarget();
     void notLoadedNeverCalls();
 
     void plantedLibraryIsNeverLoaded();
@@ -210,6 +211,18 @@ void TestChecksumLibrary::libraryReadsOnlyRegularFiles()
     QCOMPARE(library.LIN_InsertChecksumIntoFile(QStringLiteral("/dev/zero")), 1);
     unsigned int value = 0;
     QCOMPARE(library.CalcChecksum(QStringLiteral("/dev/zero"), &value), 1);
+}
+
+void TestChecksumLibrary::stampThroughALinkStampsItsTarget()
+{
+    const QString target = write(QStringLiteral("linked-target.lin"), kProject);
+    const QString link = m_dir.filePath(QStringLiteral("link-to.lin"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(target, link));
+    ChecksumLibrary library;
+    QCOMPARE(library.LIN_InsertChecksumIntoFile(link), 0);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(library.LIN_CheckChecksum(target), 0);
 }
 
 void TestChecksumLibrary::notLoadedNeverCalls()

@@ -3,11 +3,15 @@
 #include "firmware/hex_loader.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,7 +59,8 @@ private slots:
     void standardToolOutput();
     void segmentAddressesAsTheStandardToolWritesThem();
     void segmentFixtureIsTheToolsOutput();
-    void missingFile();
+    void unreadablePaths_data();
+    void unreadablePaths();
     void imageSum_data();
     void imageSum();
 };
@@ -269,14 +274,44 @@ void TestHexLoader::segmentFixtureIsTheToolsOutput()
     QCOMPARE(srecCat.readAllStandardOutput(), fixtureFile.readAll());
 }
 
-void TestHexLoader::missingFile()
+void TestHexLoader::unreadablePaths_data()
 {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("missing") << "missing" << "does not exist";
+    QTest::newRow("folder") << "folder" << "is a folder, not a file";
+    QTest::newRow("named pipe without a writer") << "fifo" << "is a named pipe (FIFO), not a file";
+    QTest::newRow("/dev/zero") << "device" << "is a device, not a file";
+    QTest::newRow("larger than 8 MiB") << "large" << "is too large (8.39 MB); files of this kind are at most 8 MiB";
+}
+
+// Only a regular file within the limit is read: nothing here may hang or fill the memory.
+void TestHexLoader::unreadablePaths()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, detail);
     QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("image.hex"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        path = QStringLiteral("/dev/zero");
+    } else if (kind == QLatin1String("large")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(8 * 1024 * 1024 + 1));
+    }
+    QElapsedTimer clock;
+    clock.start();
     QByteArray image;
-    const HexLoadResult result = loadFirmwareHex(dir.filePath(QStringLiteral("none.hex")), image);
+    const HexLoadResult result = loadFirmwareHex(path, image);
+    QVERIFY(clock.elapsed() < 5000);
     QCOMPARE(result.code, -1);
     QCOMPARE(result.text, QStringLiteral("file cannot be open"));
-    QCOMPARE(result.detail, QStringLiteral("does not exist"));
+    QCOMPARE(result.detail, detail);
+    QCOMPARE(hexLoadMessage(result), QStringLiteral("file cannot be open\n") + detail);
 }
 
 void TestHexLoader::imageSum_data()
