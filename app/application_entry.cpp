@@ -50,7 +50,7 @@ int runPelmar(const LaunchOptions &options)
         QString host;
         QString application;
         if (lock.getLockInfo(&pid, &host, &application))
-            text += QCoreApplication::translate("ApplicationEntry", "\r\nThe running instance is process %1.").arg(pid);
+            text += QStringLiteral("\r\n") + QCoreApplication::translate("ApplicationEntry", "The running instance is process %1.").arg(pid);
         MessageBoxes::show({nullptr, QMessageBox::Warning, QString(), text, QMessageBox::Ok});
         return 1;
     }

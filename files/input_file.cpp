@@ -17,11 +17,6 @@ namespace {
 constexpr qint64 kReadChunkBytes = 64 * 1024;
 constexpr ushort kEscapeBase = 0xDC00;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("InputFile", text);
-}
-
 bool localeIsUtf8()
 {
     const QTextCodec *codec = QTextCodec::codecForLocale();
@@ -66,29 +61,29 @@ int utf8SequenceAt(const QByteArray &bytes, int at)
 QString whatThePathIs(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return tr("is a folder, not a file");
+        return QCoreApplication::translate("InputFile", "is a folder, not a file");
     if (S_ISFIFO(mode))
-        return tr("is a named pipe (FIFO), not a file");
+        return QCoreApplication::translate("InputFile", "is a named pipe (FIFO), not a file");
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return tr("is a device, not a file");
+        return QCoreApplication::translate("InputFile", "is a device, not a file");
     if (S_ISSOCK(mode))
-        return tr("is a socket, not a file");
-    return tr("is no regular file");
+        return QCoreApplication::translate("InputFile", "is a socket, not a file");
+    return QCoreApplication::translate("InputFile", "is no regular file");
 }
 
 QString tooLarge(qint64 size, qint64 limitBytes)
 {
-    return tr("is too large (%1); files of this kind are at most %2").arg(sizeText(size), sizeText(limitBytes));
+    return QCoreApplication::translate("InputFile", "is too large (%1); files of this kind are at most %2").arg(sizeText(size), sizeText(limitBytes));
 }
 
 QString systemError(int error)
 {
     switch (error) {
-    case ENOENT: return tr("does not exist");
+    case ENOENT: return QCoreApplication::translate("InputFile", "does not exist");
     case EACCES:
-    case EPERM: return tr("may not be read (permission denied)");
-    case ENOTDIR: return tr("does not exist (a part of the path is no folder)");
-    default: return tr("cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
+    case EPERM: return QCoreApplication::translate("InputFile", "may not be read (permission denied)");
+    case ENOTDIR: return QCoreApplication::translate("InputFile", "does not exist (a part of the path is no folder)");
+    default: return QCoreApplication::translate("InputFile", "cannot be read: %1").arg(QString::fromLocal8Bit(std::strerror(error)));
     }
 }
 
@@ -96,7 +91,7 @@ QString systemError(int error)
 int openRegular(const QString &path, qint64 limitBytes, QString &reason, qint64 &size)
 {
     if (path.isEmpty()) {
-        reason = tr("no file name given");
+        reason = QCoreApplication::translate("InputFile", "no file name given");
         return -1;
     }
     // Non-blocking, so opening a FIFO without a writer returns at once; it is refused below.
@@ -225,12 +220,12 @@ QString sizeText(qint64 bytes)
     constexpr qint64 kKiB = 1024;
     constexpr qint64 kMiB = kKiB * kKiB;
     if (bytes >= kMiB && bytes % kMiB == 0)
-        return tr("%1 MiB").arg(bytes / kMiB);
+        return QCoreApplication::translate("InputFile", "%1 MiB").arg(bytes / kMiB);
     if (bytes >= kMiB)
-        return tr("%1 MB").arg(double(bytes) / 1e6, 0, 'f', 2);
+        return QCoreApplication::translate("InputFile", "%1 MB").arg(double(bytes) / 1e6, 0, 'f', 2);
     if (bytes >= kKiB && bytes % kKiB == 0)
-        return tr("%1 KiB").arg(bytes / kKiB);
-    return tr("%1 bytes").arg(bytes);
+        return QCoreApplication::translate("InputFile", "%1 KiB").arg(bytes / kKiB);
+    return QCoreApplication::translate("InputFile", "%1 bytes").arg(bytes);
 }
 
 QString saveTarget(const QString &path)

@@ -119,7 +119,6 @@ void FWUpdater::onTimerUpdateTimeOut()
         m_updateTimer.start(m_tickMs);
 }
 
-
 bool FWUpdater::advance()
 {
     m_advancing = true;

@@ -26,11 +26,6 @@ enum RecordType {
     MaxKnownType = 5,
 };
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("TabFirmwareUpdate", text);
-}
-
 QString hex32(quint32 value)
 {
     return QStringLiteral("0x") + QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
@@ -62,37 +57,37 @@ public:
     LineOutcome parse(const QByteArray &line)
     {
         if (line.isEmpty())
-            return {HexNoColon, tr("the line is empty")};
+            return {HexNoColon, QCoreApplication::translate("TabFirmwareUpdate", "the line is empty")};
         if (line.at(0) != ':')
-            return {HexNoColon, tr("the line does not begin with ':'")};
+            return {HexNoColon, QCoreApplication::translate("TabFirmwareUpdate", "the line does not begin with ':'")};
         const QByteArray digits = line.mid(1);
         for (int i = 0; i < digits.size(); ++i) {
             if (hexDigit(digits.at(i)) < 0)
-                return {HexMalformed, tr("character %1 is no hexadecimal digit").arg(i + 2)};
+                return {HexMalformed, QCoreApplication::translate("TabFirmwareUpdate", "character %1 is no hexadecimal digit").arg(i + 2)};
         }
         if (digits.size() < kFixedDigits)
-            return {HexMalformed, tr("%1 digits are too few for a record").arg(digits.size())};
+            return {HexMalformed, QCoreApplication::translate("TabFirmwareUpdate", "%1 digits are too few for a record").arg(digits.size())};
         if (digits.size() % 2 != 0)
-            return {HexMalformed, tr("an odd number of digits (%1)").arg(digits.size())};
+            return {HexMalformed, QCoreApplication::translate("TabFirmwareUpdate", "an odd number of digits (%1)").arg(digits.size())};
         const int count = byteAt(digits, 0);
         if (count > kMaxDataBytes)
-            return {HexByteCountTooBig, tr("%1 data bytes in one record; at most 16 are read").arg(count)};
+            return {HexByteCountTooBig, QCoreApplication::translate("TabFirmwareUpdate", "%1 data bytes in one record; at most 16 are read").arg(count)};
         if (digits.size() != kFixedDigits + 2 * count)
-            return {HexMalformed, tr("the record holds %1 digits, its byte count %2 needs %3")
+            return {HexMalformed, QCoreApplication::translate("TabFirmwareUpdate", "the record holds %1 digits, its byte count %2 needs %3")
                                       .arg(digits.size()).arg(count).arg(kFixedDigits + 2 * count)};
         quint8 sum = 0;
         for (int i = 0; i + 2 < digits.size(); i += 2)
             sum = quint8(sum + byteAt(digits, i));
         const quint8 expected = quint8(0x100 - sum);
         if (byteAt(digits, digits.size() - 2) != expected)
-            return {HexMalformed, tr("the record checksum is %1, the record's bytes need %2")
+            return {HexMalformed, QCoreApplication::translate("TabFirmwareUpdate", "the record checksum is %1, the record's bytes need %2")
                                       .arg(QString::fromLatin1(digits.right(2).toUpper()),
                                            QStringLiteral("%1").arg(expected, 2, 16, QLatin1Char('0')).toUpper())};
 
         const quint32 offset = quint32(byteAt(digits, 2)) << 8 | quint32(byteAt(digits, 4));
         const int type = byteAt(digits, 6);
         if (type > MaxKnownType)
-            return {HexUnknownType, tr("record type %1 is unknown (00 to 05 are defined)")
+            return {HexUnknownType, QCoreApplication::translate("TabFirmwareUpdate", "record type %1 is unknown (00 to 05 are defined)")
                                         .arg(QStringLiteral("%1").arg(type, 2, 16, QLatin1Char('0')).toUpper())};
 
         switch (type) {
@@ -102,7 +97,7 @@ public:
         case ExtendedSegmentAddress:
         case ExtendedLinearAddress: {
             if (count != 2)
-                return {HexMalformed, tr("an address record holds 2 bytes, this one %1").arg(count)};
+                return {HexMalformed, QCoreApplication::translate("TabFirmwareUpdate", "an address record holds 2 bytes, this one %1").arg(count)};
             const quint32 value = quint32(byteAt(digits, 8)) << 8 | quint32(byteAt(digits, 10));
             // The two kinds replace each other: the last one read gives the base.
             m_segmented = type == ExtendedSegmentAddress;
@@ -167,18 +162,18 @@ bool blank(const QByteArray &line)
 QString hexLoadText(int code)
 {
     switch (code) {
-    case HexOk: return tr("No error");
-    case HexCannotOpen: return tr("file cannot be open");
+    case HexOk: return QCoreApplication::translate("TabFirmwareUpdate", "No error");
+    case HexCannotOpen: return QCoreApplication::translate("TabFirmwareUpdate", "file cannot be open");
     case HexNoColon:
     case HexByteCountTooBig:
     case HexMalformed:
     case HexNoEndRecord:
-    case HexAfterEnd: return tr("no valid firmware file");
-    case HexUnknownType: return tr("unknown type field in record");
-    case HexNoMemory: return tr("no memory!");
-    case HexOutsideFlash: return tr("data outside the flash");
-    case HexNoFlashData: return tr("no data for the flash");
-    default: return tr("unknown error");
+    case HexAfterEnd: return QCoreApplication::translate("TabFirmwareUpdate", "no valid firmware file");
+    case HexUnknownType: return QCoreApplication::translate("TabFirmwareUpdate", "unknown type field in record");
+    case HexNoMemory: return QCoreApplication::translate("TabFirmwareUpdate", "no memory!");
+    case HexOutsideFlash: return QCoreApplication::translate("TabFirmwareUpdate", "data outside the flash");
+    case HexNoFlashData: return QCoreApplication::translate("TabFirmwareUpdate", "no data for the flash");
+    default: return QCoreApplication::translate("TabFirmwareUpdate", "unknown error");
     }
 }
 
@@ -187,9 +182,9 @@ QString hexLoadMessage(const HexLoadResult &result)
     if (result.code == HexOk)
         return result.text;
     if (result.line > 0)
-        return tr("%1\nline %2: %3").arg(result.text).arg(result.line).arg(result.detail);
+        return QCoreApplication::translate("TabFirmwareUpdate", "%1\nline %2: %3").arg(result.text).arg(result.line).arg(result.detail);
     if (!result.detail.isEmpty())
-        return tr("%1\n%2").arg(result.text, result.detail);
+        return QCoreApplication::translate("TabFirmwareUpdate", "%1\n%2").arg(result.text, result.detail);
     return result.text;
 }
 
@@ -204,13 +199,13 @@ HexLoadResult readIntelHex(QIODevice &device, const HexDataSink &sink)
         const bool complete = line.endsWith('\n') || device.atEnd();
         line.replace('\r', QByteArray()).replace('\n', QByteArray());
         if (!complete)
-            return finish(HexMalformed, lineNumber, tr("the line is longer than %1 characters").arg(kMaxLineChars - 1));
+            return finish(HexMalformed, lineNumber, QCoreApplication::translate("TabFirmwareUpdate", "the line is longer than %1 characters").arg(kMaxLineChars - 1));
         if (parser.ended()) {
             // A file pasted twice, or two images joined: what follows the end is not flashed unseen.
             if (blank(line))
                 continue;
             return finish(HexAfterEnd, lineNumber,
-                          tr("a record after the end-of-file record of line %1").arg(endLine));
+                          QCoreApplication::translate("TabFirmwareUpdate", "a record after the end-of-file record of line %1").arg(endLine));
         }
         const LineOutcome outcome = parser.parse(line);
         if (outcome.code != HexOk)
@@ -220,7 +215,7 @@ HexLoadResult readIntelHex(QIODevice &device, const HexDataSink &sink)
     }
     if (!parser.ended())
         return finish(HexNoEndRecord, lineNumber,
-                      tr("the file ends here without the end-of-file record (:00000001FF); it may be cut off"));
+                      QCoreApplication::translate("TabFirmwareUpdate", "the file ends here without the end-of-file record (:00000001FF); it may be cut off"));
     return finish(HexOk, lineNumber, QString());
 }
 
@@ -247,7 +242,7 @@ HexLoadResult loadFirmwareHex(QIODevice &device, QByteArray &image)
         const quint64 first = address;
         const quint64 last = first + quint64(bytes.size()) - 1;
         if (first < kFirmwareFlashBase || last >= quint64(kFirmwareFlashBase) + kFirmwareImageBytes)
-            return tr("data for %1..%2 lies outside the flash (%3..%4)")
+            return QCoreApplication::translate("TabFirmwareUpdate", "data for %1..%2 lies outside the flash (%3..%4)")
                 .arg(hex32(quint32(first)), hex32(quint32(last)), hex32(kFirmwareFlashBase),
                      hex32(kFirmwareFlashBase + kFirmwareImageBytes - 1));
         image.replace(int(first - kFirmwareFlashBase), bytes.size(), bytes);
@@ -258,7 +253,7 @@ HexLoadResult loadFirmwareHex(QIODevice &device, QByteArray &image)
         return result;
     // A file that leaves the flash erased would "succeed" without a page sent.
     if (!anyData || image.count(char(0xFF)) == image.size())
-        return finish(HexNoFlashData, 0, tr("the file holds no data for the flash (only erased bytes, 0xFF, or none)"));
+        return finish(HexNoFlashData, 0, QCoreApplication::translate("TabFirmwareUpdate", "the file holds no data for the flash (only erased bytes, 0xFF, or none)"));
     return result;
 }
 

@@ -104,10 +104,14 @@ private:
 
 void TestFirmwareEndToEnd::initTestCase()
 {
+    QVERIFY(m_dir.isValid());
+    // A home of its own: the backup folder under the test-mode data folder is cleared by every run,
+    // and runs of this test from other build trees must not clear ours.
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("home"))));
+    qputenv("HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
     QStandardPaths::setTestModeEnabled(true);
     qunsetenv("PELMAR_PORTS");
     registerRecordTypes();
-    QVERIFY(m_dir.isValid());
     m_previousDialogs = FileDialogs::setHandler([this](const FileDialogs::Request &request) {
         m_dialogs.append(request);
         return m_chosen;
@@ -236,7 +240,8 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     // The backup loads back as the converter's configuration, to the file's precision.
     TargetSet loaded;
     const ProjectFileResult load = loadProjectFile(loaded, backup);
-    QVERIFY2(load.ok, qPrintable(load.title + QLatin1Char(' ') + load.text));
+    QVERIFY2(load.ok, qPrintable(load.title + QLatin1Char(' ') + load.text + QLatin1Char(' ') + backup
+                                 + QLatin1Char(' ') + QDir(QFileInfo(backup).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden).join(QLatin1Char(','))));
     TargetSet before;
     before.setTargetCalibConfig(m_sim->target().flash().calibConfig);
     before.setTargetHwConfig(m_sim->target().flash().hwConfig);
