@@ -1,6 +1,7 @@
 #include "firmware/fw_updater.h"
 
 #include "firmware/firmware_log.h"
+#include "link/link_controller.h"
 #include "link/message_catalogue.h"
 
 #include <QDir>
@@ -11,8 +12,6 @@
 namespace {
 
 constexpr int kPercentPerPageDivisor = kFirmwarePageCount / 100;
-// The link's limit for a converter that sends nothing while no request waits for an answer.
-constexpr qint64 kLinkLossBySilenceMs = 3000;
 
 enum BackupBit : quint32 {
     BackupId = 1u << 0,
@@ -163,7 +162,7 @@ bool FWUpdater::endWhenSilent()
         return false;
     // The link drops a converter that has been silent for its loss limit (3 s); a port that vanished
     // drops at once, with answers just before.
-    const bool silent = !lost || now() - m_lastAnswer >= kLinkLossBySilenceMs;
+    const bool silent = !lost || now() - m_lastAnswer >= LinkController::kAliveLossMs;
     const QString what = silent ? tr("the converter stopped answering") : tr("the connection to the converter was lost");
     switch (m_step) {
     case BackupRead:
