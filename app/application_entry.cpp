@@ -13,10 +13,13 @@
 #include <QDir>
 #include <QLockFile>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -26,17 +29,29 @@ constexpr int kLockWaitMs = 100;
 
 QString pelmarLockPath()
 {
-    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("880415.lock"));
+    // The user's own runtime folder: another user's instance, or a lock this user may not remove,
+    // never stands in the way.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return QDir(runtime).absoluteFilePath(QStringLiteral("880415.lock"));
+    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("880415-%1.lock").arg(::getuid()));
 }
 
 int runPelmar(const LaunchOptions &options)
 {
     // Taken before the window exists: a second instance must not probe the first one's port.
     QLockFile lock(pelmarLockPath());
+    // A lock is stale only when its process is gone (then it is taken over), never for its age: an
+    // instance that has run for hours keeps it.
+    lock.setStaleLockTime(0);
     if (!lock.tryLock(kLockWaitMs)) {
-        MessageBoxes::show({nullptr, QMessageBox::Warning, QString(),
-                            QStringLiteral("You already have this app running.\r\nOnly one instance is allowed."),
-                            QMessageBox::Ok});
+        QString text = QStringLiteral("You already have this app running.\r\nOnly one instance is allowed.");
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        if (lock.getLockInfo(&pid, &host, &application))
+            text += QStringLiteral("\r\n") + QCoreApplication::translate("ApplicationEntry", "The running instance is process %1.").arg(pid);
+        MessageBoxes::show({nullptr, QMessageBox::Warning, QString(), text, QMessageBox::Ok});
         return 1;
     }
 

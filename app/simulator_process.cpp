@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +36,9 @@ SimulatorProcess::SimulatorProcess(QObject *parent)
 void SimulatorProcess::ChildProcess::setupChildProcess()
 {
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    // The parent may have ended between the fork and the line above: then no signal would come.
+    if (::getppid() != m_parentPid)
+        ::_exit(1);
 }
 
 SimulatorProcess::~SimulatorProcess()
@@ -55,7 +59,10 @@ bool SimulatorProcess::start(const QString &program, const QStringList &argument
     }
     m_firstLine.clear();
     m_portPath.clear();
-    m_process.start(program, arguments, QIODevice::ReadOnly);
+    // The simulator also ends when its standard input ends: our end of that pipe stays open for as
+    // long as we run, and closes however we end.
+    m_process.setParentPid(::getpid());
+    m_process.start(program, QStringList{QStringLiteral("--with-parent")} + arguments, QIODevice::ReadWrite);
     return true;
 }
 

@@ -34,8 +34,14 @@ private:
     // Dies with the tool even when the tool itself is killed.
     class ChildProcess : public QProcess
     {
+    public:
+        void setParentPid(qint64 pid) { m_parentPid = pid; }
+
     protected:
         void setupChildProcess() override;
+
+    private:
+        qint64 m_parentPid = 0;
     };
 
     ChildProcess m_process;

@@ -9,6 +9,7 @@
 
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
+#include "app/file_dialogs.h"
 #include "app/message_boxes.h"
 #include "app/my_main_window.h"
 #include "app/stall_watchdog.h"
@@ -16,6 +17,8 @@
 #include "app/termination_signals.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
+#include "firmware/fw_updater.h"
+#include "firmware/tab_firmware_update.h"
 #include "live/group_live_run.h"
 #include "settings/tab_settings.h"
 #include "sim_bridge.h"
@@ -601,6 +604,56 @@ void measureMultiFlash(const Options &options, QVector<Row> &rows)
         rows.append({figure.what, figure.measured, figure.limit, figure.note});
 }
 
+// The same image through the window: the firmware page's "Start", from the click to the converter's
+// first answer with its new firmware (the window was connected and had read the target before).
+void measureFirmwareWindow(const Options &options, QVector<Row> &rows)
+{
+    constexpr int kImageBytes = 100 * 1024;
+    constexpr int kSimRestartMs = 3000;
+    constexpr int kFlashTimeoutMs = 600000;
+    HarnessSim sim(options.binDir + QStringLiteral("/pelmar-sim"));
+    if (!sim.start({QStringLiteral("--verbose")})) {
+        rows.append({QStringLiteral("Firmware update (window)"), QStringLiteral("failed"), QString(), sim.error()});
+        return;
+    }
+    QTemporaryDir root;
+    QFile hex(root.filePath(QStringLiteral("image.hex")));
+    if (!hex.open(QIODevice::WriteOnly) || hex.write(hexImage(kImageBytes)) < 0)
+        return;
+    hex.close();
+    const QString hexPath = hex.fileName();
+    const FileDialogs::Handler previous = FileDialogs::setHandler([hexPath](const FileDialogs::Request &) { return hexPath; });
+    myMainWindow window(nullptr, {sim.devicePath()});
+    window.show();
+    const bool connected = waitFor(
+        [&window] { return window.link()->connected() == 1 && window.targetSet().hwConfig.masterCode != 0; }, kConnectMs);
+    window.reconnectDialog()->reject();
+    TabFirmwareUpdate *page = window.centralPanel()->firmwarePage();
+    sim.takeErrorOutput();
+    QElapsedTimer clock;
+    clock.start();
+    if (connected)
+        page->startButton()->click();
+    const auto ended = [page] {
+        return page->updater() && (page->updater()->step() == FWUpdater::Finished || page->updater()->step() == FWUpdater::Stopped);
+    };
+    const bool done = connected && waitFor(ended, kFlashTimeoutMs);
+    const qint64 elapsedMs = clock.elapsed();
+    FileDialogs::setHandler(previous);
+    int requests = 0;
+    for (const QString &line : sim.takeErrorOutput().split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String(" rx ")) && !line.contains(QLatin1String("transmission error")))
+            ++requests;
+    }
+    const bool ok = done && page->updater()->step() == FWUpdater::Finished;
+    const qint64 floorMs = qint64(requests) * kRequestFloorMs + kSimRestartMs;
+    rows.append({QStringLiteral("Firmware update, 100 KiB image (window, \"Start\")"),
+                 ok ? ms(double(elapsedMs)) : QStringLiteral("failed"),
+                 QStringLiteral("%1 ms (%2 requests x %3 ticks of 20 ms + %4 ms restart)")
+                     .arg(floorMs).arg(requests).arg(kTicksPerRequest).arg(kSimRestartMs),
+                 QStringLiteral("click on \"Start\" to the converter's first answer with its new firmware, backup included, one run")});
+}
+
 QString table(const QVector<Row> &rows)
 {
     QString text = QStringLiteral("| Measure | Measured | Floor or limit | How |\n|---|---|---|---|\n");
@@ -671,8 +724,10 @@ int main(int argc, char *argv[])
         measureSequences(options, rows, true);
     if (options.sections.contains(QLatin1String("endurance")))
         measureEndurance(options, rows);
-    if (options.sections.contains(QLatin1String("firmware")))
+    if (options.sections.contains(QLatin1String("firmware"))) {
         measureFirmware(options, rows);
+        measureFirmwareWindow(options, rows);
+    }
     if (options.sections.contains(QLatin1String("multi")))
         measureMultiFlash(options, rows);
 

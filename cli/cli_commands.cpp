@@ -34,7 +34,6 @@ namespace {
 
 constexpr qint64 kMsPerSecond = 1000;
 constexpr int kWaitSliceMs = 20;
-constexpr int kUpdaterTickMs = 1;
 constexpr int kMaxBackupNameAttempts = 100;
 // Results kept for the support log's outcome line; live gives one a poll.
 constexpr int kLoggedResults = 8;
@@ -120,9 +119,11 @@ void CliCommands::printResult(const QString &line)
     m_progress.finish();
     if (m_hooks.result) {
         m_hooks.result(line);
-    } else {
-        std::fprintf(stdout, "%s\n", line.toUtf8().constData());
-        std::fflush(stdout);
+    } else if (!m_outputClosed) {
+        // SIGPIPE may be ignored (QProcess ignores it for the whole program when --simulate starts the
+        // simulator), so a write to a closed pipe shows only as an error here.
+        if (std::fprintf(stdout, "%s\n", line.toUtf8().constData()) < 0 || std::fflush(stdout) != 0)
+            m_outputClosed = true;
     }
     if (++m_resultCount <= kLoggedResults)
         m_results.append(line);
@@ -152,7 +153,7 @@ int CliCommands::run()
         ? QStringLiteral("%1 on %2").arg(m_options.command, m_options.ports.first())
         : m_options.command;
     CliLog::outcome(job, status, text.left(2000));
-    return status;
+    return m_outputClosed ? ExitOutputClosed : status;
 }
 
 int CliCommands::runCommand()
@@ -409,7 +410,7 @@ int CliCommands::live()
         printResult(QString::fromLatin1(liveCsvHeader(currentOutputs)));
     QElapsedTimer clock;
     clock.start();
-    for (int poll = 0; !stopped() && (m_options.count == 0 || poll < m_options.count); ++poll) {
+    for (int poll = 0; !stopped() && !m_outputClosed && (m_options.count == 0 || poll < m_options.count); ++poll) {
         const qint64 due = qint64(poll) * m_options.intervalMs;
         QEventLoop loop;
         QTimer slice;
@@ -469,19 +470,9 @@ int CliCommands::flash()
     if (loaded.code != HexOk) {
         const QString where = loaded.line > 0 ? QStringLiteral("%1: line %2").arg(m_options.file).arg(loaded.line)
                                               : m_options.file;
-        QString reason;
-        if (loaded.code == HexCannotOpen) {
-            QFile file(m_options.file);
-            if (!file.open(QIODevice::ReadOnly))
-                reason = QStringLiteral(": ") + file.errorString();
-        }
-        return fail(ExitBadFile, QStringLiteral("%1: %2%3").arg(where, loaded.text, reason));
+        const QString detail = loaded.detail.isEmpty() ? QString() : QStringLiteral(": ") + loaded.detail;
+        return fail(ExitBadFile, QStringLiteral("%1: %2%3").arg(where, loaded.text, detail));
     }
-    // A file whose data all lie outside the flash would "succeed" without a page sent.
-    if (image.count(char(0xFF)) == image.size())
-        return fail(ExitBadFile, QStringLiteral("%1: no firmware data inside the firmware window (%2 bytes outside it dropped)")
-                                     .arg(m_options.file)
-                                     .arg(loaded.droppedBytes));
     std::unique_ptr<ChecksumLibrary> library;
     if (!m_options.noBackup) {
         if (const int status = requireChecksumLibrary(library))
@@ -493,9 +484,6 @@ int CliCommands::flash()
     LinkController &link = m_session->link();
     FWUpdater updater;
     updater.setImage(image);
-    // Every wait of the update is on the target's answers or on the clock; the tick only paces how
-    // soon the next step looks, and one page a tick would make the image's empty pages cost minutes.
-    updater.setTiming(kUpdaterTickMs, FWUpdater::kRestartWaitMs);
     updater.setLink({[&link] { return link.connected(); },
                      [&link](quint32 id, const void *body) { return link.queueRequest(id, body); },
                      [&link] { link.restartAliveTimer(); }, [&link] { link.restartIdleTimer(); }});
@@ -515,8 +503,9 @@ int CliCommands::flash()
             });
     }
 
-    enum class End { Running, Cancelled, ActivationRefused, RestartOver };
+    enum class End { Running, Cancelled, ActivationRefused, Stopped, Restarted };
     End end = End::Running;
+    QString stopReason;
     QObject::connect(&link, &LinkController::sig_DataReceived, &updater, [&updater](unsigned int id, unsigned char *body) {
         if (id == responseId(MSG_FIRMWARE_UPDATE_WRITE_PAGE) || id == responseId(MSG_FIRMWARE_UPDATE_ACTIVATE)) {
             qv__pc_link__result_t result = recordFromBytes<qv__pc_link__result_t>(body);
@@ -534,39 +523,38 @@ int CliCommands::flash()
     });
     QObject::connect(&updater, &FWUpdater::sig_cancelled, &updater, [&end] { end = End::Cancelled; });
     QObject::connect(&updater, &FWUpdater::sig_activationFailed, &updater, [&end] { end = End::ActivationRefused; });
-    QObject::connect(&updater, &FWUpdater::sig_finished, &updater, [&end] { end = End::RestartOver; });
+    QObject::connect(&updater, &FWUpdater::sig_stopped, &updater, [&end, &stopReason](const QString &reason) {
+        end = End::Stopped;
+        stopReason = reason;
+    });
+    QObject::connect(&updater, &FWUpdater::sig_finished, &updater, [&end] { end = End::Restarted; });
 
     m_progress.message(QStringLiteral("Do not power off or unplug the target while its firmware is written."));
     updater.start();
     {
+        // The updater itself ends every way the converter can fail; this only waits for its end.
         QEventLoop loop;
         QTimer slice;
         QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
         slice.start(kWaitSliceMs);
-        while (end == End::Running && updater.step() != FWUpdater::RestartWait && m_session->isConnected())
+        while (end == End::Running)
             loop.exec();
     }
-    if (end == End::Cancelled)
-        return fail(backupFailure.isEmpty() ? ExitTransferFailed : ExitBadFile,
+    updater.stop();
+    switch (end) {
+    case End::Cancelled:
+        // Not read from the converter: a transfer failure; not saved: the file.
+        return fail(updater.backupReadFailed() ? ExitTransferFailed : ExitBadFile,
                     QStringLiteral("configuration backup failed: %1; nothing was flashed").arg(backupFailure));
-    if (end == End::ActivationRefused)
+    case End::ActivationRefused:
         return fail(ExitTransferFailed, QStringLiteral("the target refused the new firmware (activation failed); "
                                                        "it still runs its old firmware"));
-    if (!m_session->isConnected()) {
-        updater.stop();
-        return fail(ExitTransferFailed, QStringLiteral("flash not completed: connection to the target lost on page %1")
-                                            .arg(updater.pageIndex()));
+    case End::Stopped:
+        return fail(ExitTransferFailed, QStringLiteral("flash not completed: %1").arg(stopReason));
+    default:
+        break;
     }
-
-    // The target restarts after the activation's answer; the first identification answered is the new firmware's.
-    m_progress.note(QStringLiteral("activated; waiting for the target to restart ..."));
-    QByteArray answer;
-    const TargetSession::Outcome back = m_session->ask(MSG_GET_ID, {}, answer, FWUpdater::kRestartWaitMs);
-    updater.stop();
-    if (!back.ok)
-        return fail(ExitTransferFailed, QStringLiteral("the target did not answer within %1 s after its restart")
-                                            .arg(FWUpdater::kRestartWaitMs / kMsPerSecond));
-    const auto identity = recordFromBytes<qv__pc_link__get_id_data_t>(answer);
+    const qv__pc_link__get_id_data_t &identity = updater.restartedIdentity();
     printResult(QStringLiteral("firmware: %1").arg(QString::fromLocal8Bit(textField(identity.firmwareVersion))));
     return ExitSuccess;
 }

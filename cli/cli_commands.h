@@ -25,6 +25,7 @@ public:
     explicit CliCommands(const CliOptions &options);
     ~CliCommands();
 
+    // The job's exit status; ExitOutputClosed when standard output was closed under it.
     int run();
 
     // What the runner of several converters at once (cli/fan_out_runner.h) changes for one of them.
@@ -65,6 +66,7 @@ private:
     // Reads the whole configuration (after the copy from `memory`) into `targetSet`.
     int readConfiguration(int memory, TargetSet &targetSet, const QString &label);
     int saveProject(const TargetSet &targetSet, const QString &fileName, ChecksumLibrary &library);
+    // A closed standard output (the reader of a pipe went away) ends the job quietly.
     void printResult(const QString &line);
     void printJson(const QJsonObject &object, bool oneLine = false);
 
@@ -79,4 +81,5 @@ private:
     int m_resultCount = 0;
     Hooks m_hooks;
     QString m_failure;
+    bool m_outputClosed = false;
 };

@@ -134,6 +134,7 @@ const char kProgramHelp[] =
     "  5 checksum library missing\n"
     "  6 the target refused a request or the transfer was not completed\n"
     "  7 verification failed: the project read back differs\n"
+    "  141 standard output was closed (for example `| head -1`): the job ends quietly\n"
     "\n"
     "Results go to standard output; progress and messages to standard error.\n"
     "\n"
@@ -189,7 +190,8 @@ const QHash<QString, const char *> &commandHelps()
          "project file <device id>_<date>_<time>.lin in the current folder (unless --no-backup;\n"
          "without a backup nothing is flashed), the pages are written, the image is activated\n"
          "and the command waits up to 40 s until the target answers again. Prints \"backup:\"\n"
-         "and the firmware text the target then reports as \"firmware:\".\n"},
+         "and the firmware text the target then reports as \"firmware:\". A target that stops\n"
+         "answering ends the command with status 6 and where it stopped.\n"},
         {QStringLiteral("live"),
          "Usage: pelmar-cli [OPTIONS] live [--count N] [--interval MS]\n"
          "\n"

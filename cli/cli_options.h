@@ -12,6 +12,7 @@ enum CliExit : int {
     ExitChecksumLibrary = 5,  // the checksum library is not installed
     ExitTransferFailed = 6,   // the target refused a request, or the transfer was cut off
     ExitVerifyMismatch = 7,   // the project read back differs from the one written
+    ExitOutputClosed = 141,   // standard output was closed (as a shell reports a death by SIGPIPE)
 };
 
 // What the command line asks of pelmar-cli.

@@ -2,6 +2,7 @@
 #include "cli/cli_log.h"
 #include "cli/cli_options.h"
 #include "cli/fan_out_runner.h"
+#include "files/input_file.h"
 
 #include <QCoreApplication>
 
@@ -12,7 +13,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pelmar-cli"));
 
-    const CliOptions options = CliOptions::parse(QCoreApplication::arguments());
+    // From argv itself: a file name that is no valid UTF-8 must reach the system byte for byte.
+    const CliOptions options = CliOptions::parse(argumentsFromSystem(argc, argv));
     if (options.showHelp) {
         std::fputs(CliOptions::helpText(options.command).toUtf8().constData(), stdout);
         return ExitSuccess;

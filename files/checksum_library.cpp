@@ -1,5 +1,7 @@
 #include "files/checksum_library.h"
 
+#include "files/input_file.h"
+
 #include "files/files_log.h"
 
 #include <QCoreApplication>
@@ -79,7 +81,7 @@ int ChecksumLibrary::callPath(PathCall call, const QString &path)
 {
     if (!loaded)
         return -1;
-    QByteArray local = QFile::encodeName(path);
+    QByteArray local = systemPath(path);
     return call(this, local.data());
 }
 
@@ -97,8 +99,8 @@ int ChecksumLibrary::InsertChecksumIntoNewFile(const QString &sourcePath, const 
 {
     if (!loaded)
         return -1;
-    QByteArray source = QFile::encodeName(sourcePath);
-    QByteArray target = QFile::encodeName(targetPath);
+    QByteArray source = systemPath(sourcePath);
+    QByteArray target = systemPath(targetPath);
     return m_insertChecksumIntoNewFile(this, source.data(), target.data());
 }
 
@@ -106,7 +108,7 @@ int ChecksumLibrary::CalcChecksum(const QString &path, unsigned int *value)
 {
     if (!loaded)
         return -1;
-    QByteArray local = QFile::encodeName(path);
+    QByteArray local = systemPath(path);
     return m_calcChecksum(this, local.data(), value);
 }
 

@@ -1,4 +1,5 @@
 #include "files/checksum_command.h"
+#include "files/input_file.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -10,5 +11,5 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return ChecksumCommand::run(app.arguments().mid(1), out, err);
+    return ChecksumCommand::run(argumentsFromSystem(argc, argv).mid(1), out, err);
 }

@@ -1,6 +1,7 @@
 #include "files/project_file.h"
 
 #include "files/checksum_library.h"
+#include "files/input_file.h"
 #include "files/project_text.h"
 #include "settings/settings_rules.h"
 
@@ -13,10 +14,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
-#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace {
 
@@ -52,17 +52,18 @@ ProjectFileResult failure(const Message &message, const QString &reason = {})
             QCoreApplication::translate("ProjectFile", message.text), reason};
 }
 
-// A new file beside `target` that nobody else uses; the caller removes or renames it.
-bool createTemporaryBeside(const QFileInfo &target, QFile &file)
+// A new file beside `target` that nobody else uses; the caller removes or renames it. Made through
+// the name's bytes, so a folder or file name that is no UTF-8 works as well.
+bool createTemporaryBeside(const QString &target, QFile &file, QString &path)
 {
+    const int slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash >= 0 ? target.left(slash + 1) : QString();
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        const QString name = QStringLiteral(".%1.%2.tmp")
-                                 .arg(target.fileName())
-                                 .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
-        file.setFileName(target.absoluteDir().filePath(name));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return true;
-        if (file.exists())
+        path = folder + QStringLiteral(".pelmar-save.%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const int fd = ::open(systemPath(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0)
+            return file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+        if (errno == EEXIST)
             continue;
         return false;
     }
@@ -96,17 +97,19 @@ ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName)
 
 ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fileName, ChecksumLibrary &checksum)
 {
-    const QFileInfo target(fileName);
+    // Through a symbolic link the file it points to is replaced, not the link.
+    const QString targetName = fileName.isEmpty() ? fileName : saveTarget(fileName);
+    const QFileInfo target(targetName);
     // A file the user may not write stays as it is, although its folder would let us replace it.
     if (fileName.isEmpty() || target.isDir() || (target.exists() && !target.isWritable()))
         return failure(kSaveCannotOpen, QString::fromLocal8Bit(std::strerror(
                                             fileName.isEmpty() ? ENOENT : target.isDir() ? EISDIR : EACCES)));
     QFile temporary;
-    if (!createTemporaryBeside(target, temporary))
-        return failure(kSaveCannotOpen, temporary.errorString());
-    const QString temporaryPath = temporary.fileName();
+    QString temporaryPath;
+    if (!createTemporaryBeside(targetName, temporary, temporaryPath))
+        return failure(kSaveCannotOpen, QString::fromLocal8Bit(std::strerror(errno)));
     const auto discard = [&temporaryPath](ProjectFileResult result) {
-        QFile::remove(temporaryPath);
+        ::unlink(systemPath(temporaryPath).constData());
         return result;
     };
     if (!writeDurably(temporary, writeProjectText(targetSet)))
@@ -115,10 +118,11 @@ ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fil
         return discard(failure(kLibraryMissing));
     if (const int code = checksum.LIN_InsertChecksumIntoFile(temporaryPath))
         return discard(failure(kStampFailed, checksum.errorText(code)));
-    if (target.exists())
-        QFile::setPermissions(temporaryPath, QFile::permissions(fileName));
+    struct stat existing {};
+    if (::stat(systemPath(targetName).constData(), &existing) == 0)
+        ::chmod(systemPath(temporaryPath).constData(), existing.st_mode & 07777);
     // rename() replaces the old file in one step: a reader sees the old project or the new one.
-    if (std::rename(QFile::encodeName(temporaryPath).constData(), QFile::encodeName(fileName).constData()) != 0)
+    if (std::rename(systemPath(temporaryPath).constData(), systemPath(targetName).constData()) != 0)
         return discard(failure(kSaveCannotWrite, QString::fromLocal8Bit(std::strerror(errno))));
     return {true, {}, {}, {}};
 }
@@ -127,19 +131,23 @@ ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName,
 {
     if (!isProjectFileName(fileName))
         return failure(kNotAProjectName);
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return failure(kLoadCannotOpen, file.errorString());
+    // Only a regular file, and its size is checked before a byte is read: a pipe would hang the
+    // load, a device or a huge file exhaust memory.
+    QByteArray text;
+    const QString unreadable = readRegularFile(fileName, kProjectSizeLimitBytes, text);
+    if (!unreadable.isEmpty()) {
+        // What the path is goes into the text the window shows; a missing file is said by the reason.
+        ProjectFileResult result = failure(kLoadCannotOpen);
+        if (QFileInfo::exists(fileName) || QFileInfo(fileName).isSymLink())
+            result.text += QStringLiteral(" (%1)").arg(unreadable);
+        else
+            result.reason = unreadable;
+        return result;
+    }
     if (!checksum.loaded)
         return failure(kLibraryMissing);
     if (const int code = checksum.LIN_CheckChecksum(fileName))
         return failure(kChecksumNotValid, checksum.errorText(code));
-    if (file.size() > kProjectSizeLimitBytes)
-        return failure(kFileInvalid);
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return failure(kLoadCannotOpen, file.errorString());
-    file.close();
 
     const ProjectParse parsed = parseProjectText(text);
     switch (parsed.outcome) {

@@ -8,7 +8,9 @@
 struct FirmwareLink {
     std::function<int()> connected;                               // 1 while a target is connected
     std::function<int(quint32 id, const void *body)> queueRequest; // -1 when refused
-    // Keeps the link from declaring the target lost, or sending keep-alives, while the update runs.
+    // Keeps the link from taking the converter's silence while it restarts for a loss; called only
+    // during the restart wait, which is bounded. Pages, activation and backup read leave the link's own
+    // loss detection alone.
     std::function<void()> restartAliveTimer;
-    std::function<void()> restartIdleTimer;
+    std::function<void()> restartIdleTimer; // unused: the keep-alive brings the restarted converter's answer
 };

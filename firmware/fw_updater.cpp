@@ -1,6 +1,7 @@
 #include "firmware/fw_updater.h"
 
 #include "firmware/firmware_log.h"
+#include "link/link_controller.h"
 #include "link/message_catalogue.h"
 
 #include <QDir>
@@ -74,6 +75,15 @@ void FWUpdater::start()
 {
     m_updateTimer.start(m_tickMs);
     m_step = Preparing;
+    m_backupReadFailed = false;
+    m_lastAnswer = now();
+    m_pageNumber = 0;
+    m_pagesToSend = 0;
+    for (int page = 0; page < kFirmwarePageCount && m_image.size() >= kFirmwareImageBytes; ++page) {
+        const char *bytes = m_image.constData() + page * kFirmwarePageBytes;
+        if (!std::all_of(bytes, bytes + kFirmwarePageBytes, [](char c) { return quint8(c) == 0xFF; }))
+            ++m_pagesToSend;
+    }
     emit sig_progress(0, true);
 }
 
@@ -92,22 +102,104 @@ void FWUpdater::OnMorvikcomResponse(qv__pc_link__result_t *res)
 {
     m_responseFlag = true;
     m_responseResult = res ? res->result : 0;
+    m_lastAnswer = now();
+    // The next page goes out now, not at the next tick.
+    if (m_step == AwaitPage || m_step == AwaitActivation)
+        onTimerUpdateTimeOut();
 }
 
 void FWUpdater::onTimerUpdateTimeOut()
 {
+    // An update that ended stays ended; only a refused activation keeps ticking until "Stop".
+    if (m_advancing || (m_step == Stopped && !m_updateTimer.isActive()))
+        return;
     m_updateTimer.stop();
-    // A stopped update (after a refused activation) leaves the link free to notice a lost target.
-    if (m_step != Stopped && m_link.restartAliveTimer && m_link.restartIdleTimer) {
-        m_link.restartAliveTimer();
-        m_link.restartIdleTimer();
-    }
-    if (runStep())
+    if (advance())
         m_updateTimer.start(m_tickMs);
+}
+
+bool FWUpdater::advance()
+{
+    m_advancing = true;
+    // Steps that need no waiting follow each other at once; a step that waits ends the call.
+    bool running = true;
+    for (;;) {
+        const int step = m_step;
+        const int page = m_pageIndex;
+        running = runStep();
+        if (!running || (m_step == step && m_pageIndex == page))
+            break;
+    }
+    m_advancing = false;
+    return running;
+}
+
+bool FWUpdater::endStopped(const QString &reason)
+{
+    qCWarning(lcFirmware).noquote() << "update ended:" << reason;
+    m_step = Stopped;
+    emit sig_progress(0, false);
+    emit sig_stopped(reason);
+    emit sig_updateStart(false);
+    return false;
+}
+
+bool FWUpdater::endWhenSilent()
+{
+    const bool lost = !linkConnected();
+    if (m_step == RestartWait) {
+        // A silent restart is expected; only a lost port ends the wait early.
+        if (!lost)
+            return false;
+        endStopped(tr("the connection to the converter was lost %1 s after the new firmware was activated, "
+                      "before it answered with it")
+                       .arg(double(stepElapsed()) / 1000.0, 0, 'f', 1));
+        return true;
+    }
+    // The backup read is a handful of short answers: silence there is told sooner than at a page.
+    const bool reading = m_step == BackupRead || m_step == AwaitBackup;
+    if (!lost && now() - m_lastAnswer <= (reading ? kBackupReadMs : kSilenceLimitMs))
+        return false;
+    // The link drops a converter that has been silent for its loss limit (3 s); a port that vanished
+    // drops at once, with answers just before.
+    const bool silent = !lost || now() - m_lastAnswer >= LinkController::kAliveLossMs;
+    const QString what = silent ? tr("the converter stopped answering") : tr("the connection to the converter was lost");
+    switch (m_step) {
+    case BackupRead:
+    case AwaitBackup:
+        endStopped(tr("%1 while its configuration was read for the backup; nothing was flashed, it keeps its firmware")
+                       .arg(what));
+        break;
+    case SendPage:
+    case AwaitPage:
+        endStopped(tr("%1 at page %2 of %3; it keeps its old firmware until an image is activated")
+                       .arg(what).arg(qMax(m_pageNumber, 1)).arg(m_pagesToSend));
+        break;
+    default:
+        endStopped(tr("%1 when the new firmware was to be activated; whether it took the new image shows when it "
+                      "answers again (its firmware version)")
+                       .arg(what));
+        break;
+    }
+    return true;
 }
 
 bool FWUpdater::runStep()
 {
+    switch (m_step) {
+    case BackupRead:
+    case AwaitBackup:
+    case SendPage:
+    case AwaitPage:
+    case Activate:
+    case AwaitActivation:
+    case RestartWait:
+        if (endWhenSilent())
+            return false;
+        break;
+    default:
+        break;
+    }
     switch (m_step) {
     case Preparing:
         if (m_backupWriter) {
@@ -117,11 +209,9 @@ bool FWUpdater::runStep()
         beginPages();
         return true;
     case BackupRead:
-        if (linkConnected()) {
-            queueBackupRead();
-            restartStepTimer();
-            m_step = AwaitBackup;
-        }
+        queueBackupRead();
+        restartStepTimer();
+        m_step = AwaitBackup;
         return true;
     case AwaitBackup:
         if (backupComplete()) {
@@ -135,8 +225,10 @@ bool FWUpdater::runStep()
                 emit sig_backupSaved(m_backupPath);
             return finishBackup(failure);
         }
-        if (stepElapsed() > kBackupReadMs)
+        if (stepElapsed() > kBackupReadMs) {
+            m_backupReadFailed = true;
             return finishBackup(tr("the target did not send its whole configuration"));
+        }
         return true;
     case SendPage:
         stepSendPage();
@@ -144,20 +236,18 @@ bool FWUpdater::runStep()
     case AwaitPage:
         stepAwaitPage();
         return true;
-    case Activate:
+    case Activate: {
         m_activationBody = firmwareImageSum(m_image);
-        if (linkConnected()) {
-            restartStepTimer();
-            quint8 body[4];
-            writeLe32(body, m_activationBody);
-            m_link.queueRequest(MSG_FIRMWARE_UPDATE_ACTIVATE, body);
-            m_step = AwaitActivation;
-        }
+        restartStepTimer();
+        quint8 body[4];
+        writeLe32(body, m_activationBody);
+        m_responseFlag = false;
+        m_link.queueRequest(MSG_FIRMWARE_UPDATE_ACTIVATE, body);
+        m_step = AwaitActivation;
         return true;
+    }
     case AwaitActivation:
-        if (stepElapsed() > kActivationResendMs) {
-            m_step = Activate;
-        } else if (m_responseFlag) {
+        if (m_responseFlag) {
             m_responseFlag = false;
             if (m_responseResult != 0) {
                 m_step = Stopped;
@@ -165,64 +255,91 @@ bool FWUpdater::runStep()
             } else {
                 m_step = RestartBegin;
             }
+        } else if (stepElapsed() > kActivationResendMs) {
+            m_step = Activate;
         }
         return true;
     case RestartBegin:
         emit sig_progress(0, false);
         m_step = RestartWait;
+        m_restartedIdentity = qv__pc_link__get_id_data_t{};
         restartStepTimer();
         return true;
     case RestartWait: {
+        // The converter is silent while it restarts: the link must not take that for a loss, for at most
+        // the wait. Its keep-alive identification goes on and brings the first answer of the new firmware.
+        if (m_link.restartAliveTimer)
+            m_link.restartAliveTimer();
         const qint64 waited = stepElapsed();
         emit sig_progress(int(qMin<qint64>(100, waited * 100 / m_restartWaitMs)), true);
         if (waited <= m_restartWaitMs)
             return true;
-        emit sig_progress(0, false);
-        m_step = Finished;
-        emit sig_finished();
-        emit sig_updateStart(false);
-        return false;
+        return endStopped(tr("the converter did not answer within %1 s after the new firmware was activated")
+                              .arg(m_restartWaitMs / 1000));
     }
     default:
         return true;
     }
 }
 
+bool FWUpdater::finishRestart()
+{
+    emit sig_progress(0, false);
+    m_updateTimer.stop();
+    m_step = Finished;
+    emit sig_finished();
+    emit sig_updateStart(false);
+    return false;
+}
+
 void FWUpdater::beginPages()
 {
     m_pageIndex = 0;
+    m_pageNumber = 0;
+    m_resendingPage = false;
     restartStepTimer();
     m_step = SendPage;
 }
 
 void FWUpdater::stepSendPage()
 {
+    // Erased pages are passed over in one go; only pages that hold data cost a round trip.
+    const char *page = nullptr;
+    for (;;) {
+        page = m_image.constData() + m_pageIndex * kFirmwarePageBytes;
+        if (!std::all_of(page, page + kFirmwarePageBytes, [](char c) { return quint8(c) == 0xFF; }))
+            break;
+        if (m_pageIndex + 1 >= kFirmwarePageCount) {
+            m_step = Activate;
+            return;
+        }
+        ++m_pageIndex;
+    }
     emit sig_progress(m_pageIndex / kPercentPerPageDivisor, true);
     const int offset = m_pageIndex * kFirmwarePageBytes;
-    const char *page = m_image.constData() + offset;
-    const bool empty = std::all_of(page, page + kFirmwarePageBytes, [](char c) { return quint8(c) == 0xFF; });
-    if (empty) {
-        advancePage();
-    } else if (linkConnected()) {
-        writeLe32(m_pageBody.data(), quint32(offset));
-        std::memcpy(m_pageBody.data() + 4, page, kFirmwarePageBytes);
-        qCDebug(lcFirmware) << "TX:" << offset;
-        m_link.queueRequest(MSG_FIRMWARE_UPDATE_WRITE_PAGE, m_pageBody.data());
-        m_step = AwaitPage;
-    }
+    writeLe32(m_pageBody.data(), quint32(offset));
+    std::memcpy(m_pageBody.data() + 4, page, kFirmwarePageBytes);
+    qCDebug(lcFirmware) << "TX:" << offset;
+    if (!m_resendingPage)
+        ++m_pageNumber;
+    m_resendingPage = false;
+    m_responseFlag = false;
+    m_link.queueRequest(MSG_FIRMWARE_UPDATE_WRITE_PAGE, m_pageBody.data());
+    m_step = AwaitPage;
     restartStepTimer();
 }
 
 void FWUpdater::stepAwaitPage()
 {
-    if (stepElapsed() > kPageResendMs) {
-        qCDebug(lcFirmware) << "upd timeout";
-        m_step = SendPage;
-    } else if (m_responseFlag) {
+    if (m_responseFlag) {
         qCDebug(lcFirmware) << "upd flag";
         m_responseFlag = false;
         m_step = SendPage;
         advancePage();
+    } else if (stepElapsed() > kPageResendMs) {
+        qCDebug(lcFirmware) << "upd timeout";
+        m_resendingPage = true;
+        m_step = SendPage;
     }
 }
 
@@ -255,7 +372,17 @@ bool FWUpdater::backupComplete() const
 
 void FWUpdater::onDataReceived(unsigned int id, unsigned char *body)
 {
-    if (m_step != AwaitBackup || !body)
+    if (!body)
+        return;
+    m_lastAnswer = now();
+    if (m_step == RestartWait && id == responseId(MSG_GET_ID)) {
+        // The first identification after the activation's answer comes from the restarted converter.
+        m_restartedIdentity = recordFromBytes<qv__pc_link__get_id_data_t>(body);
+        qCInfo(lcFirmware).noquote() << "restarted after" << stepElapsed() << "ms";
+        finishRestart();
+        return;
+    }
+    if (m_step != AwaitBackup)
         return;
     switch (id) {
     case responseId(MSG_GET_ID): {
@@ -288,6 +415,8 @@ void FWUpdater::onDataReceived(unsigned int id, unsigned char *body)
     default:
         break;
     }
+    if (backupComplete())
+        onTimerUpdateTimeOut();
 }
 
 bool FWUpdater::finishBackup(const QString &failure)
@@ -303,6 +432,7 @@ bool FWUpdater::finishBackup(const QString &failure)
             return false;
         }
     }
+    m_lastAnswer = now();
     // The configuration read refreshed the pages, and a refreshed page enables itself: lock them again.
     emit sig_updateStart(true);
     beginPages();

@@ -17,7 +17,10 @@
 
 // Sends a firmware image to the target page by page, activates it with the image's checksum and waits
 // while the target restarts. Before the first page it reads the target's configuration and saves it
-// as a backup project file. Driven by its own step timer, one page examined per tick; owns no widget.
+// as a backup project file. Each answer moves it on at once (the next page goes out as soon as the
+// previous one is acknowledged, erased pages cost nothing); its step timer only watches the time-outs.
+// A converter that stops answering, or a lost connection, ends the update with a message that says
+// where it stopped. Owns no widget.
 class FWUpdater : public QObject
 {
     Q_OBJECT
@@ -28,6 +31,10 @@ public:
     static constexpr qint64 kRestartWaitMs = 40000;
     // The configuration read for the backup; the link resends each request meanwhile.
     static constexpr qint64 kBackupReadMs = 10000;
+    // No answer at all for this long ends the update: three page time-outs (the backup read: its own
+    // limit above). The link itself declares
+    // a silent converter lost sooner (one request time-out, then 3 s); this bounds the rest.
+    static constexpr qint64 kSilenceLimitMs = 3 * kPageResendMs;
     static constexpr int kPageBodyBytes = 4 + kFirmwarePageBytes;
 
     enum Step : int {
@@ -73,8 +80,15 @@ public:
 
     int step() const { return m_step; }
     int pageIndex() const { return m_pageIndex; }
+    // Pages that hold data, and the ordinal (from 1) of the one being sent.
+    int pagesToSend() const { return m_pagesToSend; }
+    int pageNumber() const { return m_pageNumber; }
+    // The identification the converter answered with after its restart.
+    const qv__pc_link__get_id_data_t &restartedIdentity() const { return m_restartedIdentity; }
     quint32 activationSum() const { return m_activationBody; }
     QString backupPath() const { return m_backupPath; }
+    // After sig_cancelled: whether the converter's configuration could not be read (else it could not be saved).
+    bool backupReadFailed() const { return m_backupReadFailed; }
     bool timerActive() const { return m_updateTimer.isActive(); }
     // From the backup read to the end of the update, configuration answers are the backup's
     // (late repeats included): the window's working copy must not take them.
@@ -90,6 +104,9 @@ signals:
     void sig_backupSaved(const QString &path);
     // The user refused to go on without a backup; the update ended before any page.
     void sig_cancelled();
+    // The converter stopped answering, or the connection was lost: the update ended; `reason` says
+    // at which step and what the converter holds now.
+    void sig_stopped(const QString &reason);
     void sig_activationFailed();
     void sig_finished();
 
@@ -104,8 +121,14 @@ private:
     qint64 stepElapsed() const { return now() - m_stepStarted; }
     void restartStepTimer() { m_stepStarted = now(); }
     bool linkConnected() const { return m_link.connected && m_link.connected() == 1; }
-    // false: the tick ends the update and the timer stays stopped.
+    // Runs steps until one waits; false: the update ended and the timer stays stopped.
+    bool advance();
+    // false: the update ended and the timer stays stopped.
     bool runStep();
+    // Ends the update when the link is gone or the converter silent too long; true when it did.
+    bool endWhenSilent();
+    bool endStopped(const QString &reason);
+    bool finishRestart();
     void beginPages();
     void stepSendPage();
     void stepAwaitPage();
@@ -122,6 +145,12 @@ private:
     std::array<quint8, kPageBodyBytes> m_pageBody{};
     quint16 m_pageIndex = 0;
     quint32 m_activationBody = 0;
+    int m_pagesToSend = 0;
+    int m_pageNumber = 0;
+    bool m_resendingPage = false;
+    qint64 m_lastAnswer = 0;
+    bool m_advancing = false;
+    qv__pc_link__get_id_data_t m_restartedIdentity{};
     bool m_responseFlag = false;
     quint32 m_responseResult = 0;
     qint64 m_stepStarted = 0;
@@ -137,6 +166,8 @@ private:
     QString m_backupPath;
     TargetSet m_backup;
     quint32 m_backupDeviceId = 0;
+    // The backup failed because the converter did not send its configuration (not the file).
+    bool m_backupReadFailed = false;
     // One bit per record of the backup read: id, hardware config, calibration config, 5 + 5 tables.
     quint32 m_backupReceived = 0;
 };

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class QIODevice;
 
 // The target's flash as the updater sends it: 1000 pages of 512 bytes from 0x08000000 on.
@@ -11,6 +13,8 @@ constexpr int kFirmwareImageBytes = 512000;
 constexpr int kFirmwarePageBytes = 512;
 constexpr int kFirmwarePageCount = kFirmwareImageBytes / kFirmwarePageBytes;
 constexpr quint32 kFirmwareFlashBase = 0x08000000;
+// A HEX text of the whole flash in 16-byte records is about 1.5 MB; anything far larger is no image.
+constexpr qint64 kFirmwareHexLimitBytes = 8 * 1024 * 1024;
 
 // Load results; every non-zero one stops the load before anything could be sent.
 enum HexLoadCode : int {
@@ -21,21 +25,35 @@ enum HexLoadCode : int {
     HexUnknownType = -4,    // record type above 5
     HexMalformed = -5,      // non-hex character, wrong length, bad record checksum
     HexNoMemory = -6,
+    HexNoEndRecord = -7,    // the file ends without its end-of-file record: cut off
+    HexAfterEnd = -8,       // records after the end-of-file record
+    HexOutsideFlash = -9,   // data for an address outside the flash
+    HexNoFlashData = -10,   // nothing for the flash at all: an update would send no page
 };
 
 struct HexLoadResult {
     int code = HexOk;
-    QString text;            // the user's text for `code`
-    int line = 0;            // 1-based line that stopped the load; 0 when none did
-    quint64 droppedBytes = 0; // data bytes outside the image window
+    QString text;   // the user's text for `code`
+    int line = 0;   // 1-based line that stopped the load; 0 when none did
+    QString detail; // what exactly is wrong there
 };
 
 // The user's text for a load result.
 QString hexLoadText(int code);
+// The whole message: the text, then the line and what is wrong on it.
+QString hexLoadMessage(const HexLoadResult &result);
 
-// Reads an Intel-HEX file into `image`: 512000 bytes, 0xFF where the file puts nothing. Every record
-// is checked whole (hex digits, length, checksum) before a byte of it is used; data outside the image
-// window is dropped, extended segment and start address records are ignored.
+// Receives the bytes of each data record at their absolute address (Intel-HEX rules: extended
+// linear address << 16 or extended segment address × 16, plus the offset). Returns an empty text to
+// go on, or why the data cannot be taken (the load stops there, naming the line).
+using HexDataSink = std::function<QString(quint32 address, const QByteArray &bytes)>;
+
+// Reads an Intel-HEX text record by record, each checked whole (hex digits, length, checksum) before a
+// byte of it is used. The end-of-file record is required and only blank lines may follow it.
+HexLoadResult readIntelHex(QIODevice &device, const HexDataSink &sink);
+
+// Reads an Intel-HEX file into `image`: 512000 bytes, 0xFF where the file puts nothing. Data outside
+// the flash window, or no data for the flash at all, refuses the file.
 HexLoadResult loadFirmwareHex(const QString &fileName, QByteArray &image);
 HexLoadResult loadFirmwareHex(QIODevice &device, QByteArray &image);
 

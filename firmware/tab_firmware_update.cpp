@@ -100,7 +100,7 @@ void TabFirmwareUpdate::startUpdate()
             return;
         }
         const QString fileName = FileDialogs::getOpenFileName(this, tr("choose firmware update file"), QDir::currentPath(),
-                                                              tr("Hex-Files (*.hex))"));
+                                                              tr("Hex-Files (*.hex)"));
         if (fileName.isEmpty())
             return;
 
@@ -113,14 +113,15 @@ void TabFirmwareUpdate::startUpdate()
         connect(m_updater, &FWUpdater::sig_finished, this, &TabFirmwareUpdate::onFinished);
         connect(m_updater, &FWUpdater::sig_cancelled, this, &TabFirmwareUpdate::onCancelled);
         connect(m_updater, &FWUpdater::sig_activationFailed, this, &TabFirmwareUpdate::onActivationFailed);
+        connect(m_updater, &FWUpdater::sig_stopped, this, &TabFirmwareUpdate::onStopped);
         connect(m_link, &MorvikComm::sig_DataReceived, m_updater, &FWUpdater::onDataReceived);
         m_updater->setFileName(fileName);
 
         const HexLoadResult loaded = m_updater->loadImage();
         if (loaded.code != HexOk) {
             qCWarning(lcFirmware).noquote() << QDir::toNativeSeparators(fileName) << "line" << loaded.line << ":"
-                                            << loaded.text;
-            MessageBoxes::warning(this, tr("Error"), loaded.text);
+                                            << loaded.text << loaded.detail;
+            MessageBoxes::warning(this, tr("Error"), hexLoadMessage(loaded));
             return;
         }
         MorvikComm *link = m_link;
@@ -170,6 +171,14 @@ void TabFirmwareUpdate::onFinished()
 void TabFirmwareUpdate::onCancelled()
 {
     m_startButton->setText(tr("Start"));
+}
+
+void TabFirmwareUpdate::onStopped(const QString &reason)
+{
+    m_startButton->setText(tr("Start"));
+    const QString text = tr("Firmware update stopped: %1.").arg(reason);
+    emit sig_showStatus(text, 0);
+    MessageBoxes::critical(this, tr("Error"), text);
 }
 
 void TabFirmwareUpdate::onActivationFailed()

@@ -56,6 +56,7 @@ private:
     void onFinished();
     void onCancelled();
     void onActivationFailed();
+    void onStopped(const QString &reason);
     bool askContinueWithoutBackup(const QString &reason);
 
     MorvikComm *m_link = nullptr;

@@ -21,12 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     buffer.open(QIODevice::ReadOnly | QIODevice::Text);
     QByteArray image;
     const HexLoadResult result = loadFirmwareHex(buffer, image);
-    if (result.code > HexOk || result.code < HexNoMemory || result.text.isEmpty())
+    if (result.code > HexOk || result.code < HexNoFlashData || result.text.isEmpty())
+        std::abort();
+    // A refusal always says what is wrong.
+    if (result.code != HexOk && result.code != HexNoMemory && result.detail.isEmpty())
         std::abort();
     if (image.size() != kFirmwareImageBytes)
         std::abort();
-    // Each accepted record has at least 11 characters, and only data records can drop bytes.
-    if (result.code == HexOk && result.droppedBytes > quint64(size))
+    // An accepted file put something other than erased flash into the image.
+    if (result.code == HexOk && image.count(char(0xFF)) == image.size())
         std::abort();
     return 0;
 }

@@ -120,6 +120,12 @@ bool displayRateAllowed(int displayIndex, int displayRateMs, qint64 updateRateMs
 bool isProjectFileName(const QString &path)
 {
     static const QRegularExpression separators(QStringLiteral("[. ]+"));
-    const QStringList pieces = path.split(separators, Qt::SkipEmptyParts);
+    // A name that is no UTF-8 carries lone surrogates, which the expression refuses to match in.
+    QString text = path;
+    for (QChar &c : text) {
+        if (c.isSurrogate())
+            c = QChar::ReplacementCharacter;
+    }
+    const QStringList pieces = text.split(separators, Qt::SkipEmptyParts);
     return !pieces.isEmpty() && pieces.last() == QLatin1String("lin");
 }

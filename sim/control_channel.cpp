@@ -73,6 +73,7 @@ void ControlChannel::onReadable()
             m_notifier->setEnabled(false);
             if (!m_partial.isEmpty() && !m_partial.endsWith('\n'))
                 m_partial.append('\n');
+            m_ended = true;
         }
         break;
     }
@@ -82,6 +83,11 @@ void ControlChannel::onReadable()
         m_partial.remove(0, newline + 1);
         if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
             m_handler(line);
+    }
+    if (m_ended && m_onEnd) {
+        const auto onEnd = std::move(m_onEnd);
+        m_onEnd = nullptr;
+        onEnd();
     }
     if (m_partial.size() > kMaxLineBytes)
         m_partial.clear(); // not a command line; do not grow without bound

@@ -23,6 +23,8 @@ public:
     static int openFifo(const QString &path, bool &created, QString &error);
 
     void setCloseOnDestruction(bool close) { m_closeOnDestruction = close; }
+    // Called once when the input ends (its writer closed it, or went away).
+    void setOnEnd(std::function<void()> onEnd) { m_onEnd = std::move(onEnd); }
 
 private:
     void onReadable();
@@ -30,6 +32,8 @@ private:
     int m_fd = -1;
     bool m_closeOnDestruction = false;
     Handler m_handler;
+    std::function<void()> m_onEnd;
+    bool m_ended = false;
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_partial;
 };

@@ -18,6 +18,7 @@
 #include <memory>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcSim, "pelmar.sim")
@@ -99,7 +100,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Simulate N converters, each on its own pseudo-terminal with device ids counting up from the "
                        "first; prints N device paths. A control line \"@K COMMAND\" goes to converter K alone."),
         QStringLiteral("N"));
-    parser.addOptions({stateOption, linkOption, controlOption, verboseOption, countOption});
+    const QCommandLineOption withParentOption(QStringLiteral("with-parent"),
+        QStringLiteral("End with the process that started this one: when it ends, however it ends, or when "
+                       "standard input ends (also set by PELMAR_SIM_WITH_PARENT=1)."));
+    parser.addOptions({stateOption, linkOption, controlOption, verboseOption, countOption, withParentOption});
     QStringList commandOptions;
     for (const SimControl::CommandInfo &command : SimControl::commandsWithArgument()) {
         const QString help = command.help.left(1).toUpper() + command.help.mid(1) + QLatin1Char('.');
@@ -191,8 +195,16 @@ int main(int argc, char *argv[])
         printLine(stderr, QStringLiteral("pelmar-sim: cannot install signal handlers"));
         return 1;
     }
-    if (count > 1)
+    const bool withParent =
+        parser.isSet(withParentOption) || qEnvironmentVariableIntValue("PELMAR_SIM_WITH_PARENT") == 1;
+    if (count > 1) {
+        if (withParent) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() == 1)
+                return 0;
+        }
         return SimFleet::run(target, count, parser.isSet(verboseOption), g_signalPipe[0]);
+    }
     PtyFrontEnd frontEnd(target);
     QString error;
     if (!frontEnd.open(error)) {
@@ -226,6 +238,14 @@ int main(int argc, char *argv[])
         frontEnd.reschedule();
     };
     ControlChannel stdinChannel(STDIN_FILENO, runCommand);
+    // Started by the tool, the command line or a test: never outlive it. The parent-death signal
+    // covers a parent killed outright; the end of standard input (the parent's pipe) covers the rest.
+    if (withParent) {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() == 1)
+            return 0; // the parent was gone before the signal was armed
+        stdinChannel.setOnEnd([] { QCoreApplication::quit(); });
+    }
     QString fifoPath;
     bool fifoCreated = false;
     std::unique_ptr<ControlChannel> fifoChannel;

@@ -1,5 +1,7 @@
 #include "tables/group_calib_data.h"
 
+#include "files/input_file.h"
+
 #include "app/message_boxes.h"
 #include "curves/morvik_graph.h"
 #include "files/checksum_library.h"
@@ -10,6 +12,7 @@
 #include "tables/tables_log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -154,16 +157,17 @@ void GroupCalibData::openCalibFile()
         fail(tr("File is not a calibration file"));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(tr("cannot open file"));
+    QByteArray bytes;
+    const QString unreadable = readRegularFile(path, kTableFileLimitBytes, bytes);
+    if (!unreadable.isEmpty()) {
+        fail(QFileInfo::exists(path) ? tr("cannot open file (%1)").arg(unreadable) : tr("cannot open file"));
         return;
     }
     if (!checksumValid(path))
         return;
 
     clearCalibData();
-    QTextStream stream(&file);
+    QTextStream stream(&bytes, QIODevice::ReadOnly);
     const CalibrationFileResult parsed = parseCalibrationFile(stream.readAll());
     if (!parsed.ok) {
         qCDebug(lcTables) << "calibration file not valid:" << path << parsed.error;

@@ -1,5 +1,9 @@
 #include "tables/group_fluid_data.h"
 
+#include "files/input_file.h"
+
+#include <QBuffer>
+
 #include "app/message_boxes.h"
 #include "curves/morvik_graph.h"
 #include "tables/calibration_curve_data.h"
@@ -10,6 +14,7 @@
 #include "tables/tables_log.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -151,11 +156,15 @@ void GroupFluidData::openFluidFile()
         MessageBoxes::critical(nullptr, tr("Error"), tr("File is not a fluid File"));
         return;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        MessageBoxes::critical(nullptr, tr("Error"), tr("cannot open File"));
+    QByteArray bytes;
+    const QString unreadable = readRegularFile(path, kTableFileLimitBytes, bytes);
+    if (!unreadable.isEmpty()) {
+        MessageBoxes::critical(nullptr, tr("Error"),
+                               QFileInfo::exists(path) ? tr("cannot open File (%1)").arg(unreadable) : tr("cannot open File"));
         return;
     }
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
     if (!importFromTextStream(&file)) {
         MessageBoxes::critical(nullptr, tr("Error"), tr("File is invalid"));
         return;
@@ -163,7 +172,7 @@ void GroupFluidData::openFluidFile()
     convertToFWStruct();
 }
 
-bool GroupFluidData::importFromTextStream(QFile *file)
+bool GroupFluidData::importFromTextStream(QIODevice *file)
 {
     QTextStream stream(file);
     FluidFileResult parsed = parseFluidFile(stream.readAll());

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class QFile;
+class QIODevice;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -43,7 +43,7 @@ public slots:
     void openFluidFile();
     void clearFluidData();
     void changeTable();
-    bool importFromTextStream(QFile *file);
+    bool importFromTextStream(QIODevice *file);
     void writeToFile();
     void ViscosityListChanged(int row, int column);
     void DensityListChanged(int row, int column);

@@ -10,19 +10,41 @@
 #include <optional>
 #include <string>
 
+#include <climits>
+#include <cstdlib>
+#include <sys/stat.h>
+
 namespace {
 
+// Project and calibration files are a few kilobytes; this bounds what a wrong path can cost.
+constexpr long long kMaxFileBytes = 16LL * 1024 * 1024;
+
+// Only a regular file within the limit; no exception leaves the library (a folder makes the stream throw).
 std::optional<std::string> readWhole(const char *path)
 {
     if (!path)
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    struct stat status {};
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxFileBytes)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::string bytes;
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+        char chunk[65536];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
+            if (static_cast<long long>(bytes.size()) > kMaxFileBytes)
+                return std::nullopt;
+        }
+        if (in.bad())
+            return std::nullopt;
+        return bytes;
+    } catch (...) {
         return std::nullopt;
-    return bytes;
+    }
 }
 
 // A stamp must never leave half a file behind: write beside it, then rename over it.
@@ -30,7 +52,9 @@ int writeWhole(const char *path, const std::string &bytes)
 {
     if (!path)
         return MorvikChecksum::CannotWrite;
-    const std::string target(path);
+    // Through a symbolic link the file it points to is stamped; the link stays a link.
+    char resolved[PATH_MAX];
+    const std::string target(::realpath(path, resolved) ? resolved : path);
     const std::string temporary = target + ".stamp~";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);

@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>ApplicationEntry</name>
+    <message>
+        <source>The running instance is process %1.</source>
+        <translation>Die laufende Instanz ist Prozess %1.</translation>
+    </message>
+</context>
+<context>
     <name>CentralWidget</name>
     <message>
         <source>Settings</source>
@@ -155,6 +162,34 @@
         <source>the target did not send its whole configuration</source>
         <translation>das Gerät hat seine Konfiguration nicht vollständig gesendet</translation>
     </message>
+    <message>
+        <source>the connection to the converter was lost %1 s after the new firmware was activated, before it answered with it</source>
+        <translation>die Verbindung zum Umformer ging %1 s nach dem Aktivieren der neuen Firmware verloren, bevor er mit ihr antwortete</translation>
+    </message>
+    <message>
+        <source>the converter stopped answering</source>
+        <translation>der Umformer antwortet nicht mehr</translation>
+    </message>
+    <message>
+        <source>the connection to the converter was lost</source>
+        <translation>die Verbindung zum Umformer ging verloren</translation>
+    </message>
+    <message>
+        <source>%1 while its configuration was read for the backup; nothing was flashed, it keeps its firmware</source>
+        <translation>%1, während seine Konfiguration für die Sicherung gelesen wurde; nichts wurde geschrieben, er behält seine Firmware</translation>
+    </message>
+    <message>
+        <source>%1 at page %2 of %3; it keeps its old firmware until an image is activated</source>
+        <translation>%1 bei Seite %2 von %3; er behält seine alte Firmware, bis ein Abbild aktiviert wird</translation>
+    </message>
+    <message>
+        <source>%1 when the new firmware was to be activated; whether it took the new image shows when it answers again (its firmware version)</source>
+        <translation>%1, als die neue Firmware aktiviert werden sollte; ob er das neue Abbild übernommen hat, zeigt sich, wenn er wieder antwortet (an seiner Firmware-Version)</translation>
+    </message>
+    <message>
+        <source>the converter did not answer within %1 s after the new firmware was activated</source>
+        <translation>der Umformer hat innerhalb von %1 s nach dem Aktivieren der neuen Firmware nicht geantwortet</translation>
+    </message>
 </context>
 <context>
     <name>GroupADCScaling</name>
@@ -270,6 +305,10 @@ in p/l</translation>
     <message>
         <source>Calibration File not valid</source>
         <translation>Kalibrierdatei ungültig</translation>
+    </message>
+    <message>
+        <source>cannot open file (%1)</source>
+        <translation>Datei kann nicht geöffnet werden (%1)</translation>
     </message>
 </context>
 <context>
@@ -480,6 +519,10 @@ in kg/dm³</translation>
     <message>
         <source>Unable to write File</source>
         <translation>Datei kann nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>cannot open File (%1)</source>
+        <translation>Datei kann nicht geöffnet werden (%1)</translation>
     </message>
 </context>
 <context>
@@ -716,6 +759,69 @@ STARTEN</translation>
     <message>
         <source>Hilfe auf Deutsch</source>
         <translation>Hilfe auf Deutsch</translation>
+    </message>
+</context>
+<context>
+    <name>InputFile</name>
+    <message>
+        <source>is a folder, not a file</source>
+        <translation>ist ein Ordner, keine Datei</translation>
+    </message>
+    <message>
+        <source>is a named pipe (FIFO), not a file</source>
+        <translation>ist eine benannte Pipe (FIFO), keine Datei</translation>
+    </message>
+    <message>
+        <source>is a device, not a file</source>
+        <translation>ist ein Gerät, keine Datei</translation>
+    </message>
+    <message>
+        <source>is a socket, not a file</source>
+        <translation>ist ein Socket, keine Datei</translation>
+    </message>
+    <message>
+        <source>is no regular file</source>
+        <translation>ist keine gewöhnliche Datei</translation>
+    </message>
+    <message>
+        <source>is too large (%1); files of this kind are at most %2</source>
+        <translation>ist zu groß (%1); Dateien dieser Art sind höchstens %2 groß</translation>
+    </message>
+    <message>
+        <source>does not exist</source>
+        <translation>existiert nicht</translation>
+    </message>
+    <message>
+        <source>may not be read (permission denied)</source>
+        <translation>darf nicht gelesen werden (keine Berechtigung)</translation>
+    </message>
+    <message>
+        <source>does not exist (a part of the path is no folder)</source>
+        <translation>existiert nicht (ein Teil des Pfads ist kein Ordner)</translation>
+    </message>
+    <message>
+        <source>cannot be read: %1</source>
+        <translation>kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>no file name given</source>
+        <translation>kein Dateiname angegeben</translation>
+    </message>
+    <message>
+        <source>%1 MiB</source>
+        <translation>%1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 MB</translation>
+    </message>
+    <message>
+        <source>%1 KiB</source>
+        <translation>%1 KiB</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
     </message>
 </context>
 <context>
@@ -973,10 +1079,6 @@ horizontal zoomen mit Strg-Mausrad
         <translation>Firmware-Datei wählen</translation>
     </message>
     <message>
-        <source>Hex-Files (*.hex))</source>
-        <translation>Hex-Dateien (*.hex))</translation>
-    </message>
-    <message>
         <source>Error</source>
         <translation>Fehler</translation>
     </message>
@@ -1015,6 +1117,94 @@ Firmware ohne Sicherung aktualisieren?</translation>
     <message>
         <source>Backup failed</source>
         <translation>Sicherung fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>the line is empty</source>
+        <translation>die Zeile ist leer</translation>
+    </message>
+    <message>
+        <source>the line does not begin with &apos;:&apos;</source>
+        <translation>die Zeile beginnt nicht mit &apos;:&apos;</translation>
+    </message>
+    <message>
+        <source>character %1 is no hexadecimal digit</source>
+        <translation>Zeichen %1 ist keine Hexadezimalziffer</translation>
+    </message>
+    <message>
+        <source>%1 digits are too few for a record</source>
+        <translation>%1 Ziffern sind zu wenig für einen Datensatz</translation>
+    </message>
+    <message>
+        <source>an odd number of digits (%1)</source>
+        <translation>eine ungerade Anzahl Ziffern (%1)</translation>
+    </message>
+    <message>
+        <source>%1 data bytes in one record; at most 16 are read</source>
+        <translation>%1 Datenbytes in einem Datensatz; höchstens 16 werden gelesen</translation>
+    </message>
+    <message>
+        <source>the record holds %1 digits, its byte count %2 needs %3</source>
+        <translation>der Datensatz hat %1 Ziffern, seine Byteanzahl %2 verlangt %3</translation>
+    </message>
+    <message>
+        <source>the record checksum is %1, the record&apos;s bytes need %2</source>
+        <translation>die Prüfsumme des Datensatzes ist %1, seine Bytes verlangen %2</translation>
+    </message>
+    <message>
+        <source>record type %1 is unknown (00 to 05 are defined)</source>
+        <translation>Satztyp %1 ist unbekannt (definiert sind 00 bis 05)</translation>
+    </message>
+    <message>
+        <source>an address record holds 2 bytes, this one %1</source>
+        <translation>ein Adressdatensatz enthält 2 Bytes, dieser %1</translation>
+    </message>
+    <message>
+        <source>data outside the flash</source>
+        <translation>Daten außerhalb des Flash-Speichers</translation>
+    </message>
+    <message>
+        <source>no data for the flash</source>
+        <translation>keine Daten für den Flash-Speicher</translation>
+    </message>
+    <message>
+        <source>%1
+line %2: %3</source>
+        <translation>%1
+Zeile %2: %3</translation>
+    </message>
+    <message>
+        <source>%1
+%2</source>
+        <translation>%1
+%2</translation>
+    </message>
+    <message>
+        <source>the line is longer than %1 characters</source>
+        <translation>die Zeile ist länger als %1 Zeichen</translation>
+    </message>
+    <message>
+        <source>a record after the end-of-file record of line %1</source>
+        <translation>ein Datensatz nach dem Dateiende-Datensatz in Zeile %1</translation>
+    </message>
+    <message>
+        <source>the file ends here without the end-of-file record (:00000001FF); it may be cut off</source>
+        <translation>die Datei endet hier ohne Dateiende-Datensatz (:00000001FF); sie ist vielleicht abgeschnitten</translation>
+    </message>
+    <message>
+        <source>data for %1..%2 lies outside the flash (%3..%4)</source>
+        <translation>Daten für %1..%2 liegen außerhalb des Flash-Speichers (%3..%4)</translation>
+    </message>
+    <message>
+        <source>the file holds no data for the flash (only erased bytes, 0xFF, or none)</source>
+        <translation>die Datei enthält keine Daten für den Flash-Speicher (nur gelöschte Bytes, 0xFF, oder keine)</translation>
+    </message>
+    <message>
+        <source>Hex-Files (*.hex)</source>
+        <translation>Hex-Dateien (*.hex)</translation>
+    </message>
+    <message>
+        <source>Firmware update stopped: %1.</source>
+        <translation>Firmware-Aktualisierung abgebrochen: %1.</translation>
     </message>
 </context>
 <context>

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -43,6 +44,7 @@ private slots:
     void options();
     void firstInstanceShowsTheWindow();
     void secondInstanceIsRefused();
+    void lockOfADeadProcessIsTakenOver();
     void badCommandLineExits2_data();
     void badCommandLineExits2();
     void helpExits0();
@@ -58,9 +60,9 @@ void TestApplicationEntry::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
     qunsetenv("PELMAR_PORTS");
-    // A private temporary folder, so the lock never meets a real instance's.
+    // A private runtime folder (the user's own, mode 0700), so the lock never meets a real instance's.
     QVERIFY(m_tmp.isValid());
-    qputenv("TMPDIR", QFile::encodeName(m_tmp.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_tmp.path()));
     QCOMPARE(QFileInfo(pelmarLockPath()).absolutePath(), QFileInfo(m_tmp.path()).absoluteFilePath());
 }
 
@@ -133,12 +135,41 @@ void TestApplicationEntry::secondInstanceIsRefused()
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].icon, QMessageBox::Warning);
     QVERIFY(boxes.boxes[0].title.isEmpty());
-    QCOMPARE(boxes.boxes[0].text, QStringLiteral("You already have this app running.\r\nOnly one instance is allowed."));
+    // The running instance is named by its process id (here: this test holds the lock).
+    QCOMPARE(boxes.boxes[0].text, QStringLiteral("You already have this app running.\r\nOnly one instance is allowed."
+                                                 "\r\nThe running instance is process %1.")
+                                      .arg(QCoreApplication::applicationPid()));
     for (QWidget *widget : QApplication::topLevelWidgets())
         QVERIFY2(!qobject_cast<myMainWindow *>(widget), "a main window was built for the second instance");
     // The first instance keeps its lock.
     QVERIFY(firstInstance.isLocked());
     QVERIFY(QFile::exists(pelmarLockPath()));
+}
+
+void TestApplicationEntry::lockOfADeadProcessIsTakenOver()
+{
+    // The lock a crashed instance left: its process has ended, the file stays.
+    QProcess gone;
+    gone.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+    QVERIFY(gone.waitForFinished(10000));
+    const qint64 pid = gone.readAllStandardOutput().trimmed().toLongLong();
+    QVERIFY(pid > 0);
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+    {
+        QFile stale(pelmarLockPath());
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.write(QStringLiteral("%1\npelmar\n%2\n").arg(pid).arg(QSysInfo::machineHostName()).toUtf8());
+    }
+    RecordedBoxes boxes;
+    bool lockedMeanwhile = false;
+    QTimer::singleShot(300, this, [&] {
+        QLockFile other(pelmarLockPath());
+        lockedMeanwhile = !other.tryLock(0);
+        QApplication::quit();
+    });
+    QCOMPARE(runPelmar(LaunchOptions{}), 0);
+    QCOMPARE(boxes.boxes.size(), 0);
+    QVERIFY(lockedMeanwhile);
 }
 
 void TestApplicationEntry::badCommandLineExits2_data()
@@ -215,9 +246,12 @@ void TestApplicationEntry::simulatorDiesWithTheTool()
           }())).isEmpty(),
         10000);
     const qint64 simulatorPid = children.section(QLatin1Char(' '), 0, 0).toLongLong();
-    QFile comm(QStringLiteral("/proc/%1/comm").arg(simulatorPid));
-    QVERIFY(comm.open(QIODevice::ReadOnly));
-    QCOMPARE(comm.readAll().trimmed(), QByteArray("pelmar-sim"));
+    // Right after the fork the child still bears the tool's name, until it runs the simulator.
+    const auto commandName = [simulatorPid] {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(simulatorPid));
+        return comm.open(QIODevice::ReadOnly) ? comm.readAll().trimmed() : QByteArray();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(commandName(), QByteArray("pelmar-sim"), 10000);
     QVERIFY(tool.state() == QProcess::Running);
 
     tool.kill();

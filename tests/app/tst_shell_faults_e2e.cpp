@@ -364,6 +364,8 @@ void TestShellFaults::signalEndsTheToolAsClosingDoes()
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), tmp.path());
+    // The instance lock lives in the user's runtime folder: a private one here.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), tmp.path());
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.remove(QStringLiteral("PELMAR_PORTS"));
     tool.setProcessEnvironment(environment);

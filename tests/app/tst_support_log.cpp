@@ -166,6 +166,7 @@ void TestSupportLog::toolWritesTheLog()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_STATE_HOME", state.path());
     env.insert("TMPDIR", tmp.path());
+    env.insert("XDG_RUNTIME_DIR", tmp.path());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("PELMAR_PORTS");
     QProcess tool;

@@ -12,6 +12,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
+
+#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -77,6 +80,12 @@ public:
 
 private:
 public:
+    // A control command on the simulator's standard input.
+    bool command(const QByteArray &line)
+    {
+        return m_process.write(line + '\n') == line.size() + 1 && m_process.waitForBytesWritten(5000);
+    }
+
     // The converter loses power: its pseudo-terminal goes with it.
     void kill()
     {
@@ -235,6 +244,9 @@ private slots:
     void flashAHundredKilobytes();
     void flashErrors_data();
     void flashErrors();
+    void flashEndsWhenTheTargetFallsSilent();
+    void closedOutputEndsLive();
+    void nameThatIsNoUtf8Opens();
     void helpForEveryCommand_data();
     void helpForEveryCommand();
 
@@ -270,7 +282,7 @@ void TestCliEndToEnd::optionForms_data()
                                                << "id: 4242\n";
     QTest::newRow("end of options") << QStringList{"--port", "%1", "--", "detect"} << 0 << "id: 4242\n";
     QTest::newRow("file after the end of options") << QStringList{"--port", "%1", "write", "--", "-odd.lin"} << 4
-                                                   << "pelmar-cli: -odd.lin: cannot open File: No such file or directory\n";
+                                                   << "pelmar-cli: -odd.lin: cannot open File: does not exist\n";
     QTest::newRow("dash file without the end") << QStringList{"--port", "%1", "write", "-odd.lin"} << 2
                                                << "pelmar-cli: write does not take -odd.lin\n";
     QTest::newRow("switch given a value") << QStringList{"--port", "%1", "--quiet=yes", "detect"} << 2
@@ -429,7 +441,7 @@ void TestCliEndToEnd::quietLeavesResultsAndErrors()
     const CliRun failed = runCli({QStringLiteral("--quiet"), QStringLiteral("--port"), sim.device(), QStringLiteral("write"),
                                   m_dir.filePath(QStringLiteral("absent.lin"))});
     QCOMPARE(failed.exitCode, 4);
-    QCOMPARE(failed.err, QStringLiteral("pelmar-cli: %1: cannot open File: No such file or directory\n")
+    QCOMPARE(failed.err, QStringLiteral("pelmar-cli: %1: cannot open File: does not exist\n")
                              .arg(m_dir.filePath(QStringLiteral("absent.lin"))));
 }
 
@@ -851,8 +863,15 @@ void TestCliEndToEnd::fileErrorsSendNothing_data()
     QTest::addColumn<QByteArray>("damage"); // replaces the file's text when not empty; "-" removes it
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("missing") << "missing.lin" << QByteArray("-")
-                             << "missing.lin: cannot open File: No such file or directory";
+    QTest::newRow("missing") << "missing.lin" << QByteArray("-") << "missing.lin: cannot open File: does not exist";
+    // Only regular files are read: a folder or a pipe is named, never opened (a pipe would hang).
+    QTest::newRow("folder") << "folder.lin" << QByteArray("folder")
+                            << "folder.lin: cannot open File (is a folder, not a file)";
+    QTest::newRow("named pipe") << "pipe.lin" << QByteArray("fifo")
+                                << "pipe.lin: cannot open File (is a named pipe (FIFO), not a file)";
+    // A valid project grown past the limit: the size is named as the reason, before a byte is read.
+    QTest::newRow("too large") << "large.lin" << QByteArray("large")
+                               << "large.lin: cannot open File (is too large (1.30 MB); files of this kind are at most 1 MiB)";
     QTest::newRow("not a project name") << "project.txt" << QByteArray() << "project.txt: File is not a project file";
     QTest::newRow("changed after stamping") << "changed.lin" << QByteArray("alpha")
                                             << "changed.lin: Checksum of project-file not valid: checksum does not "
@@ -876,6 +895,16 @@ void TestCliEndToEnd::fileErrorsSendNothing()
         QVERIFY(QFile::remove(path));
     } else if (damage == "text") {
         QVERIFY(writeFile(path, "Meeting notes\nBring the flow meter.\n"));
+    } else if (damage == "folder") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+    } else if (damage == "fifo") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (damage == "large") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(QByteArray(1300000 - int(file.size()), '\n')) > 0);
     } else if (!damage.isEmpty()) {
         // One changed digit, as a hand edit would leave it.
         QFile file(path);
@@ -1059,18 +1088,29 @@ void TestCliEndToEnd::flashErrors_data()
     QByteArray noColon = onePage;
     noColon[0] = ' ';
 
+    // A file cut off at a line break: the first half of a valid image, no end record.
+    const QByteArray cutOff = onePage.left(onePage.indexOf("\r\n", onePage.size() / 2) + 2);
+
     QTest::newRow("record checksum") << badSum << QString() << 4
-                                     << QStringLiteral("%1: line 2: ") + hexLoadText(HexMalformed) << false;
-    QTest::newRow("no colon") << noColon << QString() << 4 << QStringLiteral("%1: line 1: ") + hexLoadText(HexNoColon)
-                              << false;
-    QTest::newRow("missing") << QByteArray() << QString() << 4
-                             << QStringLiteral("%1: ") + hexLoadText(HexCannotOpen) + QStringLiteral(": No such file or directory")
+                                     << QStringLiteral("%1: line 2: no valid firmware file: the record checksum is ") << false;
+    QTest::newRow("no colon") << noColon << QString() << 4
+                              << QStringLiteral("%1: line 1: no valid firmware file: the line does not begin with ':'") << false;
+    QTest::newRow("missing") << QByteArray() << QString() << 4 << QStringLiteral("%1: file cannot be open: does not exist")
                              << false;
+    QTest::newRow("cut off") << cutOff << QString() << 4
+                             << QStringLiteral("%1: line ") + QString::number(cutOff.count('\n'))
+                                    + QStringLiteral(": no valid firmware file: the file ends here without the end-of-file record")
+                             << false;
+    QTest::newRow("data after the end") << QByteArray(onePage + onePage) << QString() << 4
+                                        << QStringLiteral("%1: line ") + QString::number(onePage.count('\n') + 1)
+                                               + QStringLiteral(": no valid firmware file: a record after the end-of-file record")
+                                        << false;
     QTest::newRow("data only outside the flash")
         << QByteArray(":020000040900F1\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n") << QString()
-        << 4 << QStringLiteral("%1: no firmware data inside the firmware window (16 bytes outside it dropped)") << false;
+        << 4 << QStringLiteral("%1: line 2: data outside the flash: data for 0x09000000..0x0900000F lies outside the flash "
+                               "(0x08000000..0x0807CFFF)") << false;
     QTest::newRow("end record only") << QByteArray(":00000001FF\r\n") << QString() << 4
-                                     << QStringLiteral("%1: no firmware data inside the firmware window (0 bytes outside it dropped)")
+                                     << QStringLiteral("%1: no data for the flash: the file holds no data for the flash")
                                      << false;
     QTest::newRow("activation refused") << onePage << "19:4" << 6
                                         << QStringLiteral("the target refused the new firmware (activation failed); "
@@ -1096,8 +1136,8 @@ void TestCliEndToEnd::flashErrors()
     const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("flash"), file,
                                QStringLiteral("--no-backup")});
     QCOMPARE(run.exitCode, exitCode);
-    const QString expected = QStringLiteral("pelmar-cli: ") + message.arg(file) + QLatin1Char('\n');
-    QVERIFY2(run.err.endsWith(expected), qPrintable(run.err));
+    const QString expected = QStringLiteral("pelmar-cli: ") + message.arg(file);
+    QVERIFY2(run.err.contains(expected) && run.err.endsWith(QLatin1Char('\n')), qPrintable(run.err));
     QVERIFY(run.out.isEmpty());
     const QStringList received = sim.received();
     QCOMPARE(received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE")), sent);
@@ -1105,6 +1145,75 @@ void TestCliEndToEnd::flashErrors()
         QCOMPARE(received, QStringList{});
     // --no-backup: no configuration was read.
     QVERIFY(!received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET")));
+}
+
+// The one run in real time: the converter stops answering in the middle of the pages.
+void TestCliEndToEnd::flashEndsWhenTheTargetFallsSilent()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString hex = folder.filePath(QStringLiteral("update.hex"));
+    QVERIFY(writeFile(hex, hexFromImage(firmwareImage(100 * 1024, "4.0.0"))));
+    SimUnderTest sim;
+    QVERIFY(sim.start({}));
+    QProcess cli;
+    cli.start(QStringLiteral(PELMAR_CLI_PATH), {QStringLiteral("--port"), sim.device(), QStringLiteral("flash"), hex,
+                                                 QStringLiteral("--no-backup")});
+    QElapsedTimer clock;
+    clock.start();
+    while (sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE")) < 10
+           && clock.elapsed() < kCliLimitMs)
+        QTest::qWait(20);
+    QVERIFY(sim.command("silence 120000"));
+    clock.restart();
+    QVERIFY(cli.waitForFinished(kCliLimitMs));
+    const qint64 endedAfterMs = clock.elapsed();
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), 6);
+    QVERIFY2(QRegularExpression(QStringLiteral("pelmar-cli: flash not completed: the converter stopped answering at page "
+                                               "\\d+ of 200; it keeps its old firmware until an image is activated\n$"))
+                 .match(err).hasMatch(), qPrintable(err));
+    QVERIFY2(endedAfterMs < 30000, qPrintable(QString::number(endedAfterMs)));
+    QVERIFY(cli.readAllStandardOutput().isEmpty());
+    QVERIFY(!sim.received().contains(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_ACTIVATE")));
+}
+
+// `pelmar-cli --simulate live | head -1` ends: the closed pipe ends the job with status 141.
+void TestCliEndToEnd::closedOutputEndsLive()
+{
+    QProcess shell;
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                         QStringLiteral("\"$0\" --simulate live --interval 50 | head -1; echo \"status=${PIPESTATUS[0]}\""),
+                                         QStringLiteral(PELMAR_CLI_PATH)});
+    QVERIFY(shell.waitForFinished(kCliLimitMs));
+    const QStringList lines = QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).startsWith(QStringLiteral("time")) || lines.at(0).contains(QLatin1Char(',')), qPrintable(lines.at(0)));
+    QCOMPARE(lines.at(1), QStringLiteral("status=141"));
+}
+
+// A file name the system allows but that is no UTF-8 reaches the file byte for byte.
+void TestCliEndToEnd::nameThatIsNoUtf8Opens()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    // "caf\xE9.lin": Latin-1, as an old system or a USB stick may have named it.
+    const QString name = folder.path() + QStringLiteral("/caf") + QChar(ushort(0xDC00 + 0xE9)) + QStringLiteral(".lin");
+    QVERIFY(writeProject(name));
+    struct stat status {};
+    QVERIFY(::stat(QByteArray(QFile::encodeName(folder.path()) + "/caf\xe9.lin").constData(), &status) == 0);
+    SimUnderTest sim;
+    QVERIFY(sim.start({}));
+    QProcess shell;
+    // The shell hands the raw byte over; QProcess would have to encode it as text.
+    shell.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                         QStringLiteral("exec \"$0\" --port \"$1\" write \"$2/caf\"$'\\xe9'.lin --to ram"),
+                                         QStringLiteral(PELMAR_CLI_PATH), sim.device(), folder.path()});
+    QVERIFY(shell.waitForFinished(kCliLimitMs));
+    const QString err = QString::fromUtf8(shell.readAllStandardError());
+    QVERIFY2(shell.exitCode() == 0, qPrintable(err));
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QStringLiteral("written to ram\n"));
+    QVERIFY(sim.received().contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_SET")));
 }
 
 void TestCliEndToEnd::helpForEveryCommand_data()

@@ -218,7 +218,8 @@ void TestCliMultiEndToEnd::flashReachesEveryConverter()
         const QStringList received = fleet.received(device);
         QCOMPARE(received.count(kWritePage), kImagePages);
         QVERIFY(received.count(kActivate) >= 1);
-        QVERIFY(linesStarting(run.err, device + QStringLiteral(": flash: ")).size() >= 2);
+        // Progress goes out prefixed by the port (empty pages cost no step, so a small image may give one line).
+        QVERIFY(!linesStarting(run.err, device + QStringLiteral(": flash: ")).isEmpty());
     }
 }
 

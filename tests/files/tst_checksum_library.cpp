@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // The real library sits beside this test (build/bin); the planted one in PELMAR_PLANTED_DIR, which
 // CTest also puts on LD_LIBRARY_PATH.
 class TestChecksumLibrary : public QObject
@@ -23,6 +25,8 @@ private slots:
     void stampingTwiceReplacesTheStamp();
     void failuresAreNamed_data();
     void failuresAreNamed();
+    void libraryReadsOnlyRegularFiles();
+    void stampThroughALinkStampsItsTarget();
     void notLoadedNeverCalls();
 
     void plantedLibraryIsNeverLoaded();
@@ -197,6 +201,30 @@ void TestChecksumLibrary::failuresAreNamed()
         QCOMPARE(read(QStringLiteral("failing")), content);
 }
 
+// A folder made the library's stream throw, which aborted the program; a device made it read forever.
+void TestChecksumLibrary::libraryReadsOnlyRegularFiles()
+{
+    ChecksumLibrary library;
+    QVERIFY(library.loaded);
+    QCOMPARE(library.CheckChecksum(m_dir.path()), 1);
+    QCOMPARE(library.LIN_CheckChecksum(m_dir.path()), 1);
+    QCOMPARE(library.LIN_InsertChecksumIntoFile(QStringLiteral("/dev/zero")), 1);
+    unsigned int value = 0;
+    QCOMPARE(library.CalcChecksum(QStringLiteral("/dev/zero"), &value), 1);
+}
+
+void TestChecksumLibrary::stampThroughALinkStampsItsTarget()
+{
+    const QString target = write(QStringLiteral("linked-target.lin"), kProject);
+    const QString link = m_dir.filePath(QStringLiteral("link-to.lin"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(target, link));
+    ChecksumLibrary library;
+    QCOMPARE(library.LIN_InsertChecksumIntoFile(link), 0);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(library.LIN_CheckChecksum(target), 0);
+}
+
 void TestChecksumLibrary::notLoadedNeverCalls()
 {
     QTemporaryDir empty;
@@ -260,7 +288,11 @@ void TestChecksumLibrary::command_data()
     QTest::newRow("stamp both") << QStringList{"stamp", "a.sav", "b.lin"} << 0 << "b.lin: stamped";
     QTest::newRow("check both") << QStringList{"check", "a.sav", "b.lin"} << 0 << "b.lin: OK";
     QTest::newRow("one unstamped") << QStringList{"check", "a.sav", "c.sav"} << 1 << "c.sav: file carries no checksum";
-    QTest::newRow("one missing") << QStringList{"stamp", "a.sav", "none.sav"} << 1 << "none.sav: cannot open file";
+    QTest::newRow("one missing") << QStringList{"stamp", "a.sav", "none.sav"} << 1 << "none.sav: does not exist";
+    // Only regular files are read; each other kind is a failed file with a message, never an abort or a hang.
+    QTest::newRow("a folder") << QStringList{"check", "a.sav", "sub"} << 1 << "sub: is a folder, not a file";
+    QTest::newRow("a named pipe") << QStringList{"check", "fifo.lin"} << 1 << "fifo.lin: is a named pipe (FIFO), not a file";
+    QTest::newRow("/dev/zero") << QStringList{"check", "/dev/zero"} << 1 << "/dev/zero: is a device, not a file";
 }
 
 void TestChecksumLibrary::command()
@@ -272,6 +304,8 @@ void TestChecksumLibrary::command()
     QFile::copy(write(QStringLiteral("a"), kCalibration), work.filePath("a.sav"));
     QFile::copy(write(QStringLiteral("b"), kProject), work.filePath("b.lin"));
     QFile::copy(write(QStringLiteral("c"), kCalibration), work.filePath("c.sav"));
+    QVERIFY(QDir(work.path()).mkdir(QStringLiteral("sub")));
+    QVERIFY(::mkfifo(QFile::encodeName(work.filePath(QStringLiteral("fifo.lin"))).constData(), 0600) == 0);
     if (exitCode == 0 && arguments.first() == "check") {
         QProcess stamp;
         stamp.setWorkingDirectory(work.path());

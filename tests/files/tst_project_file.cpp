@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -43,6 +45,9 @@ private slots:
     void emptyFileLoadsNothingAndSaysNothing();
 
     void saveReplacesOldFileKeepingItsPermissions();
+    void onlyRegularFilesAreRead_data();
+    void onlyRegularFilesAreRead();
+    void saveThroughASymbolicLinkWritesItsTarget();
     void failedWriteKeepsOldFile();
 
 private:
@@ -629,6 +634,67 @@ void TestProjectFile::saveReplacesOldFileKeepingItsPermissions()
     const QFile::Permissions ownerGroupOther(0x7077);
     QCOMPARE(QFile::permissions(path) & ownerGroupOther, permissions);
     QCOMPARE(folderEntries(), entriesBefore);
+}
+
+void TestProjectFile::onlyRegularFilesAreRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("folder") << "folder" << "cannot open File (is a folder, not a file)";
+    QTest::newRow("named pipe without a writer") << "fifo" << "cannot open File (is a named pipe (FIFO), not a file)";
+    QTest::newRow("/dev/zero behind a link") << "device" << "cannot open File (is a device, not a file)";
+    QTest::newRow("a valid project grown past 1 MiB") << "large"
+                                                      << "cannot open File (is too large (1.18 MB); files of this kind are at most 1 MiB)";
+}
+
+void TestProjectFile::onlyRegularFilesAreRead()
+{
+    QFETCH(QString, kind);
+    const QString path = m_dir.filePath(kind + QStringLiteral(".lin"));
+    if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == QLatin1String("fifo")) {
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QVERIFY(saveProjectFile(populatedSet(), path).ok);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(QByteArray(1180000 - int(file.size()), '\n')) > 0);
+    }
+    TargetSet set = populatedSet();
+    const QByteArray before = recordToBytes(set);
+    QElapsedTimer clock;
+    clock.start();
+    const ProjectFileResult result = loadProjectFile(set, path);
+    QVERIFY(clock.elapsed() < 5000); // a pipe or a device never holds the load
+    QVERIFY(!result.ok);
+    QCOMPARE(result.title, QStringLiteral("Error"));
+    QTEST(result.text, "text");
+    QCOMPARE(recordToBytes(set), before);
+    QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
+}
+
+void TestProjectFile::saveThroughASymbolicLinkWritesItsTarget()
+{
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("real"))));
+    const QString target = m_dir.filePath(QStringLiteral("real/target.lin"));
+    QVERIFY(saveProjectFile(otherSet(), target).ok);
+    const QString link = m_dir.filePath(QStringLiteral("link.lin"));
+    QVERIFY(QFile::link(QStringLiteral("real/target.lin"), link));
+
+    const ProjectFileResult result = saveProjectFile(populatedSet(), link);
+    QVERIFY2(result.ok, qPrintable(result.text));
+    // The link stays a link; the file it points to holds the new, stamped project.
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QFile::symLinkTarget(link), QFileInfo(target).absoluteFilePath());
+    QVERIFY(read(target).contains("\n$14:5\n"));
+    QCOMPARE(ChecksumLibrary().LIN_CheckChecksum(target), 0);
+    // The temporary file was made beside the target and is gone.
+    QCOMPARE(QDir(m_dir.filePath(QStringLiteral("real"))).entryList(QDir::Files | QDir::Hidden), QStringList{"target.lin"});
+    QFile::remove(link);
+    QDir(m_dir.filePath(QStringLiteral("real"))).removeRecursively();
 }
 
 void TestProjectFile::failedWriteKeepsOldFile()

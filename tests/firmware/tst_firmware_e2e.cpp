@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -35,8 +36,6 @@ constexpr int kConnectTimeoutMs = 10000;
 constexpr int kUpdateTimeoutMs = 240000;
 // The simulator restarts faster than a converter; the updater waits a little longer than that.
 constexpr int kSimRestartMs = 800;
-constexpr int kFastTickMs = 1;
-constexpr qint64 kFastRestartWaitMs = 2500;
 constexpr int kImageBytes = 100 * 1024;
 const QByteArray kMarker = QByteArrayLiteral("PELMAR-FW 2.0.0-e2e");
 
@@ -84,7 +83,9 @@ private slots:
     void cleanup();
 
     void updateReachesTheRestartedTarget();
-    void damagedFileSendsNothing();
+    void refusedFileSendsNothing_data();
+    void refusedFileSendsNothing();
+    void silentConverterEndsTheUpdate();
     void lostTargetStartsNothing();
     void unsavedBackupAsksFirst();
     void failingPageWritesEndInChecksumError();
@@ -105,10 +106,14 @@ private:
 
 void TestFirmwareEndToEnd::initTestCase()
 {
+    QVERIFY(m_dir.isValid());
+    // A home of its own: the backup folder under the test-mode data folder is cleared by every run,
+    // and runs of this test from other build trees must not clear ours.
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("home"))));
+    qputenv("HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("home"))));
     QStandardPaths::setTestModeEnabled(true);
     qunsetenv("PELMAR_PORTS");
     registerRecordTypes();
-    QVERIFY(m_dir.isValid());
     m_previousDialogs = FileDialogs::setHandler([this](const FileDialogs::Request &request) {
         m_dialogs.append(request);
         return m_chosen;
@@ -145,8 +150,7 @@ void TestFirmwareEndToEnd::startWindow()
     m_window = std::make_unique<myMainWindow>(nullptr, QStringList{m_sim->portPath()});
     m_window->show();
     m_page = m_window->centralPanel()->firmwarePage();
-    if (!productionTiming())
-        m_page->setUpdaterSetup([](FWUpdater *updater) { updater->setTiming(kFastTickMs, kFastRestartWaitMs); });
+    // The production timing: each answer sends the next page, and the wait ends when the converter is back.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_window->reconnectDialog()->isVisible(), kConnectTimeoutMs);
     m_window->reconnectDialog()->reject();
@@ -194,7 +198,8 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Stop"));
     QCOMPARE(m_dialogs.size(), 1);
     QCOMPARE(m_dialogs.first().caption, QStringLiteral("choose firmware update file"));
-    QCOMPARE(m_dialogs.first().filter, QStringLiteral("Hex-Files (*.hex))"));
+    // The filter parses, so the dialog lists the HEX files.
+    QCOMPARE(m_dialogs.first().filter, QStringLiteral("Hex-Files (*.hex)"));
     QCOMPARE(m_dialogs.first().mode, FileDialogs::Mode::Open);
     QCOMPARE(m_page->fileLabel()->text(), QStringLiteral("Firmware file: ") + m_chosen);
     QTabWidget *tabs = m_window->centralPanel()->tabWidget();
@@ -246,7 +251,8 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     // The backup loads back as the converter's configuration, to the file's precision.
     TargetSet loaded;
     const ProjectFileResult load = loadProjectFile(loaded, backup);
-    QVERIFY2(load.ok, qPrintable(load.title + QLatin1Char(' ') + load.text));
+    QVERIFY2(load.ok, qPrintable(load.title + QLatin1Char(' ') + load.text + QLatin1Char(' ') + backup
+                                 + QLatin1Char(' ') + QDir(QFileInfo(backup).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden).join(QLatin1Char(','))));
     TargetSet before;
     before.setTargetCalibConfig(m_sim->target().flash().calibConfig);
     before.setTargetHwConfig(m_sim->target().flash().hwConfig);
@@ -285,18 +291,47 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     qInfo().noquote() << QStringLiteral("firmware update of %1 bytes (%2 pages sent): %3 ms from Start to the success box "
                                         "(tick %4 ms, restart wait %5 ms)")
                              .arg(kImageBytes).arg(pageRoundTrips).arg(updateMs)
-                             .arg(productionTiming() ? FWUpdater::kTickMs : kFastTickMs)
-                             .arg(productionTiming() ? FWUpdater::kRestartWaitMs : kFastRestartWaitMs);
+                             .arg(FWUpdater::kTickMs)
+                             .arg(FWUpdater::kRestartWaitMs);
+    // Pages × one round trip + the simulator's restart, with room for a loaded machine; the old
+    // 50 ms tick per page (1000 pages) and fixed 40 s wait needed 90 s.
+    QVERIFY2(updateMs < 30000, qPrintable(QString::number(updateMs)));
 }
 
-void TestFirmwareEndToEnd::damagedFileSendsNothing()
+void TestFirmwareEndToEnd::refusedFileSendsNothing_data()
 {
-    startWindow();
-    QByteArray text = hexFromImage(firmwareImage(4 * 512));
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message"); // the box's text begins so
+
+    QByteArray damaged = hexFromImage(firmwareImage(4 * 512));
     // One data digit changed in the fifth record; its checksum still belongs to the old byte.
-    const int record = text.indexOf("\r\n:10", text.indexOf("\r\n:10", text.indexOf("\r\n:10", text.indexOf("\r\n:10") + 1) + 1) + 1);
-    QVERIFY(record > 0);
-    text[record + 12] = text[record + 12] == '0' ? '1' : '0';
+    const int record = damaged.indexOf("\r\n:10", damaged.indexOf("\r\n:10", damaged.indexOf("\r\n:10", damaged.indexOf("\r\n:10") + 1) + 1) + 1);
+    damaged[record + 12] = damaged[record + 12] == '0' ? '1' : '0';
+    const QByteArray whole = hexFromImage(firmwareImage(4 * 512));
+    const QByteArray cutOff = whole.left(whole.indexOf("\r\n", whole.size() / 2) + 2);
+    const int cutLines = cutOff.count('\n');
+
+    const int damagedLine = damaged.left(record + 2).count('\n') + 1;
+    QTest::newRow("damaged record") << damaged
+                                    << QStringLiteral("no valid firmware file\nline %1: the record checksum is ").arg(damagedLine);
+    QTest::newRow("cut off at a line break")
+        << cutOff << QStringLiteral("no valid firmware file\nline %1: the file ends here without the end-of-file record").arg(cutLines);
+    QTest::newRow("record after the end") << QByteArray(whole + ":0400000500000000F7\r\n")
+                                          << QStringLiteral("no valid firmware file\nline %1: a record after the end-of-file record")
+                                                 .arg(whole.count('\n') + 1);
+    QTest::newRow("no data for the flash") << QByteArray(":00000001FF\r\n")
+                                           << QStringLiteral("no data for the flash\nthe file holds no data for the flash");
+    QTest::newRow("data outside the flash")
+        << QByteArray(":020000040900F1\r\n:10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n")
+        << QStringLiteral("data outside the flash\nline 2: data for 0x09000000..0x0900000F lies outside the flash");
+}
+
+void TestFirmwareEndToEnd::refusedFileSendsNothing()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+
+    startWindow();
     m_chosen = writeHex(text);
     RecordedBoxes boxes;
     QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
@@ -304,7 +339,7 @@ void TestFirmwareEndToEnd::damagedFileSendsNothing()
 
     m_page->startButton()->click();
     QCOMPARE(boxes.boxes.size(), 1);
-    QCOMPARE(boxes.boxes.first().text, QStringLiteral("no valid firmware file"));
+    QVERIFY2(boxes.boxes.first().text.startsWith(message), qPrintable(boxes.boxes.first().text));
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Start"));
     QTest::qWait(300);
     QCOMPARE(running.size(), 0);
@@ -312,6 +347,43 @@ void TestFirmwareEndToEnd::damagedFileSendsNothing()
     for (quint32 id : {MSG_CALIB_CONFIG_GET, MSG_CALIB_TABLE_GET, MSG_FLUID_TABLE_GET, MSG_FIRMWARE_UPDATE_WRITE_PAGE,
                        MSG_FIRMWARE_UPDATE_ACTIVATE})
         QCOMPARE(requestsSince(mark, id).size(), 0);
+}
+
+// The one run in real time: the converter falls silent in the middle of the pages.
+void TestFirmwareEndToEnd::silentConverterEndsTheUpdate()
+{
+    startWindow();
+    const QByteArray image = firmwareImage(kImageBytes);
+    m_chosen = writeHex(hexFromImage(image));
+    RecordedBoxes boxes;
+    QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
+    const int mark = m_sim->requests.size();
+
+    m_page->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(requestsSince(mark, MSG_FIRMWARE_UPDATE_WRITE_PAGE).size() >= 20, kUpdateTimeoutMs);
+    QVERIFY(SimControl::execute(m_sim->target(), QStringLiteral("silence 120000"), m_sim->nowMs()).ok);
+    const int pagesBefore = requestsSince(mark, MSG_FIRMWARE_UPDATE_WRITE_PAGE).size();
+    QElapsedTimer silent;
+    silent.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.isEmpty(), 60000);
+    const qint64 endedAfterMs = silent.elapsed();
+
+    QCOMPARE(boxes.boxes.size(), 1);
+    const QString text = boxes.boxes.first().text;
+    QVERIFY2(QRegularExpression(QStringLiteral("^Firmware update stopped: the converter stopped answering at page (\\d+) of 198; "
+                                               "it keeps its old firmware until an image is activated\\.$"))
+                 .match(text).hasMatch(), qPrintable(text));
+    // Bounded: the link drops a silent converter after one page time-out and its loss limit.
+    QVERIFY2(endedAfterMs < FWUpdater::kSilenceLimitMs + 2000, qPrintable(QString::number(endedAfterMs)));
+    QCOMPARE(m_page->startButton()->text(), QStringLiteral("Start"));
+    QVERIFY(!m_page->progressBar()->isVisible());
+    QCOMPARE(running.last().at(0).toBool(), false);
+    QVERIFY(m_window->centralPanel()->tabWidget()->isTabEnabled(0));
+    QVERIFY(m_window->statusBar()->currentMessage().startsWith(QStringLiteral("Firmware update stopped: ")));
+    // No activation went out; the converter kept its firmware.
+    QCOMPARE(requestsSince(mark, MSG_FIRMWARE_UPDATE_ACTIVATE).size(), 0);
+    QCOMPARE(m_sim->target().identity().firmwareText, QByteArray("PELMAR-SIM 1.0.0"));
+    QVERIFY(requestsSince(mark, MSG_FIRMWARE_UPDATE_WRITE_PAGE).size() <= pagesBefore + 1);
 }
 
 void TestFirmwareEndToEnd::lostTargetStartsNothing()

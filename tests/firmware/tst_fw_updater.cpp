@@ -87,7 +87,8 @@ private slots:
     void onlyNonEmptyPagesAreSentInOrder();
     void failedPageWriteStillAdvances();
     void unansweredPageIsSentAgain();
-    void lostLinkPausesThePageLoop();
+    void silentConverterEndsTheUpdate_data();
+    void silentConverterEndsTheUpdate();
     void activation_data();
     void activation();
     void unansweredActivationIsSentAgain();
@@ -103,7 +104,8 @@ private:
     // Ticks until `done` holds, answering every request as the target would; false after `limit` ticks.
     bool runUntil(const std::function<bool()> &done, int limit = 5000, quint32 pageResult = 0,
                   bool answerActivation = true);
-    void answerBackupRead();
+    // Answers the backup read's requests; without the fluid tables when `partly`.
+    void answerBackupRead(bool partly = false);
 
     qint64 m_now = 0;
     FakeLink m_link;
@@ -144,9 +146,10 @@ bool TestFWUpdater::runUntil(const std::function<bool()> &done, int limit, quint
         tick();
         // Answer what was queued since the last tick, as the link would deliver it.
         while (m_answered < m_link.sent.size()) {
-            const Sent &s = m_link.sent.at(m_answered++);
-            if (s.id == MSG_FIRMWARE_UPDATE_WRITE_PAGE || (answerActivation && s.id == MSG_FIRMWARE_UPDATE_ACTIVATE)) {
-                m_result.result = s.id == MSG_FIRMWARE_UPDATE_WRITE_PAGE ? pageResult : 0;
+            // A copy: the answer queues the next request at once, which may move the list.
+            const quint32 id = m_link.sent.at(m_answered++).id;
+            if (id == MSG_FIRMWARE_UPDATE_WRITE_PAGE || (answerActivation && id == MSG_FIRMWARE_UPDATE_ACTIVATE)) {
+                m_result.result = id == MSG_FIRMWARE_UPDATE_WRITE_PAGE ? pageResult : 0;
                 m_updater->OnMorvikcomResponse(&m_result);
             }
         }
@@ -162,7 +165,11 @@ void TestFWUpdater::onlyNonEmptyPagesAreSentInOrder()
     m_updater->setImage(image);
     QSignalSpy progress(m_updater.get(), &FWUpdater::sig_progress);
     m_updater->start();
-    QVERIFY(runUntil([this] { return m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE) > 0; }));
+    const qint64 started = m_now;
+    QVERIFY(runUntil([this] { return m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE) > 0; }, 5000, 0, false));
+    // Each answer sends the next page at once and erased pages cost nothing: one tick for 1000 pages.
+    QCOMPARE(m_now - started, qint64(FWUpdater::kTickMs));
+    QCOMPARE(m_updater->pagesToSend(), 4);
 
     QCOMPARE(m_link.pageOffsets(), (QVector<int>{0, 512, 1024, 999 * 512}));
     for (const Sent &s : m_link.sent) {
@@ -175,11 +182,12 @@ void TestFWUpdater::onlyNonEmptyPagesAreSentInOrder()
     // 128 words of 0xFFFFFFFF became 0 three times; page 1 lost 0xED in one byte.
     const QByteArray activation = m_link.sent.last().body;
     QCOMPARE(activation.toHex(), le32(0xFFFE0D80u - 0xEDu).toHex());
-    // One page examined per tick: the bar reached 99 % on the last page and was shown throughout.
+    // The bar reached 99 % on the last page and was shown throughout.
     QCOMPARE(progress.last().at(0).toInt(), 99);
     QVERIFY(progress.last().at(1).toBool());
-    QVERIFY(m_link.aliveRestarts >= 1000);
-    QCOMPARE(m_link.idleRestarts, m_link.aliveRestarts);
+    // The link's own loss detection and keep-alive stay untouched while the pages go out.
+    QCOMPARE(m_link.aliveRestarts, 0);
+    QCOMPARE(m_link.idleRestarts, 0);
 }
 
 void TestFWUpdater::failedPageWriteStillAdvances()
@@ -194,7 +202,7 @@ void TestFWUpdater::unansweredPageIsSentAgain()
 {
     m_updater->setImage(imageWithPages({1, 2}));
     m_updater->start();
-    tick(3); // prepare, skip page 0, send page 1
+    tick(); // prepare, skip page 0, send page 1
     QCOMPARE(m_link.pageOffsets(), QVector<int>{512});
     m_now += FWUpdater::kPageResendMs - FWUpdater::kTickMs;
     tick();
@@ -207,21 +215,101 @@ void TestFWUpdater::unansweredPageIsSentAgain()
     QCOMPARE(m_link.pageOffsets(), (QVector<int>{512, 512, 1024}));
 }
 
-void TestFWUpdater::lostLinkPausesThePageLoop()
+void TestFWUpdater::silentConverterEndsTheUpdate_data()
 {
-    m_updater->setImage(imageWithPages({0, 1}));
+    QTest::addColumn<int>("step");    // where the converter falls silent
+    QTest::addColumn<bool>("lost");   // the link declares it lost (else it only stays silent)
+    QTest::addColumn<qint64>("quietMs"); // how long nothing comes before the update ends
+    QTest::addColumn<QString>("reason");
+
+    const qint64 bound = FWUpdater::kSilenceLimitMs;
+    const QString pages = QStringLiteral("at page 2 of 3; it keeps its old firmware until an image is activated");
+    const QString backup = QStringLiteral(" while its configuration was read for the backup; nothing was flashed, it keeps its firmware");
+    const QString activation = QStringLiteral(" when the new firmware was to be activated; whether it took the new image "
+                                              "shows when it answers again (its firmware version)");
+    QTest::newRow("backup read, silent") << int(FWUpdater::AwaitBackup) << false << FWUpdater::kBackupReadMs
+                                         << QStringLiteral("the converter stopped answering") + backup;
+    QTest::newRow("backup read, lost") << int(FWUpdater::AwaitBackup) << true << qint64(0)
+                                       << QStringLiteral("the connection to the converter was lost") + backup;
+    QTest::newRow("pages, silent") << int(FWUpdater::AwaitPage) << false << bound
+                                   << QStringLiteral("the converter stopped answering ") + pages;
+    QTest::newRow("pages, lost") << int(FWUpdater::AwaitPage) << true << qint64(0)
+                                 << QStringLiteral("the connection to the converter was lost ") + pages;
+    QTest::newRow("activation, silent") << int(FWUpdater::AwaitActivation) << false << bound
+                                        << QStringLiteral("the converter stopped answering") + activation;
+    QTest::newRow("activation, lost") << int(FWUpdater::AwaitActivation) << true << qint64(0)
+                                      << QStringLiteral("the connection to the converter was lost") + activation;
+    QTest::newRow("pages, silent until the link drops it") << int(FWUpdater::AwaitPage) << true << qint64(9000)
+                                                           << QStringLiteral("the converter stopped answering ") + pages;
+    QTest::newRow("restart, silent") << int(FWUpdater::RestartWait) << false << kTestRestartWaitMs
+                                     << QStringLiteral("the converter did not answer within 40 s after the new firmware was activated");
+    QTest::newRow("restart, lost after 1.5 s")
+        << int(FWUpdater::RestartWait) << true << qint64(0)
+        << QStringLiteral("the connection to the converter was lost 1.5 s after the new firmware was activated, "
+                          "before it answered with it");
+}
+
+void TestFWUpdater::silentConverterEndsTheUpdate()
+{
+    QFETCH(int, step);
+    QFETCH(bool, lost);
+    QFETCH(qint64, quietMs);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    if (step == FWUpdater::AwaitBackup)
+        m_updater->setBackup([](const TargetSet &, const QString &) { return QString(); }, dir.path(),
+                             [](const QString &) { return true; });
+    m_updater->setImage(imageWithPages({0, 1, 5}));
+    QSignalSpy stopped(m_updater.get(), &FWUpdater::sig_stopped);
+    QSignalSpy running(m_updater.get(), &FWUpdater::sig_updateStart);
+    QSignalSpy finished(m_updater.get(), &FWUpdater::sig_finished);
+    const qint64 startedAt = m_now;
     m_updater->start();
-    tick(2);
-    QCOMPARE(m_link.pageOffsets(), QVector<int>{0});
-    m_link.connected = 0;
-    m_updater->OnMorvikcomResponse(&m_result);
-    tick(20);
-    QCOMPARE(m_link.pageOffsets(), QVector<int>{0});
-    QCOMPARE(m_updater->pageIndex(), 1);
-    QCOMPARE(m_updater->step(), int(FWUpdater::SendPage));
-    m_link.connected = 1;
-    tick();
-    QCOMPARE(m_link.pageOffsets(), (QVector<int>{0, 512}));
+    if (step == FWUpdater::AwaitBackup) {
+        tick();
+    } else if (step == FWUpdater::AwaitPage) {
+        tick();
+        m_updater->OnMorvikcomResponse(&m_result); // page 1 acknowledged, page 2 goes out and stays unanswered
+    } else {
+        QVERIFY(runUntil([this, step] { return m_updater->step() == step; }, 5000, 0, step != FWUpdater::AwaitActivation));
+    }
+    QCOMPARE(m_updater->step(), step);
+    // The last answer (or the start, for the backup read) opens the quiet time.
+    const qint64 quietFrom = step == FWUpdater::AwaitBackup ? startedAt : m_now;
+    const int sentBefore = m_link.sent.size();
+
+    if (lost) {
+        m_now += quietMs > 0 ? quietMs : 1450;
+        m_link.connected = 0;
+        tick();
+    } else {
+        // Just within the bound the update still waits (resending what the link lets it resend) ...
+        m_now = quietFrom + quietMs - FWUpdater::kTickMs;
+        tick();
+        QCOMPARE(stopped.count(), 0);
+        QCOMPARE(m_updater->step(), step);
+        m_now += 1;
+        tick();
+    }
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(stopped.first().at(0).toString(), reason);
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(m_updater->step(), int(FWUpdater::Stopped));
+    QVERIFY(!m_updater->timerActive());
+    QCOMPARE(running.last().at(0).toBool(), false);
+    // Nothing more goes out after the end, and no page ever follows a failed backup read.
+    const int sentAtEnd = m_link.sent.size();
+    tick(10);
+    QCOMPARE(m_link.sent.size(), sentAtEnd);
+    if (lost)
+        QCOMPARE(sentAtEnd, sentBefore);
+    if (step == FWUpdater::AwaitBackup)
+        QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_WRITE_PAGE), 0);
+    // Only the restart wait holds the link's loss detection off.
+    if (step != FWUpdater::RestartWait)
+        QCOMPARE(m_link.aliveRestarts, 0);
+    QCOMPARE(m_link.idleRestarts, 0);
 }
 
 void TestFWUpdater::activation_data()
@@ -230,7 +318,7 @@ void TestFWUpdater::activation_data()
     QTest::addColumn<int>("step");
     QTest::addColumn<int>("failures");
 
-    QTest::newRow("accepted") << 0u << int(FWUpdater::RestartBegin) << 0;
+    QTest::newRow("accepted") << 0u << int(FWUpdater::RestartWait) << 0;
     QTest::newRow("checksum refused") << 4u << int(FWUpdater::Stopped) << 1;
 }
 
@@ -280,18 +368,23 @@ void TestFWUpdater::restartWait()
     QSignalSpy running(m_updater.get(), &FWUpdater::sig_updateStart);
     m_updater->start();
     QVERIFY(runUntil([this] { return m_updater->step() == FWUpdater::RestartWait; }));
-    QCOMPARE(progress.last(), (QList<QVariant>{0, false}));
+    QCOMPARE(progress.last(), (QList<QVariant>{0, true}));
 
     m_now += kTestRestartWaitMs / 2 - FWUpdater::kTickMs;
-    tick();
-    QCOMPARE(progress.last(), (QList<QVariant>{50, true}));
-    m_now += kTestRestartWaitMs / 2 - FWUpdater::kTickMs;
-    tick();
-    QCOMPARE(finished.count(), 0);
     const int alive = m_link.aliveRestarts;
     tick();
-    QCOMPARE(m_link.aliveRestarts, alive + 1); // the link stayed up through the whole wait
+    QCOMPARE(progress.last(), (QList<QVariant>{50, true}));
+    QCOMPARE(m_link.aliveRestarts, alive + 1); // the converter's silence while it restarts is no loss
+    QCOMPARE(finished.count(), 0);
+
+    // Its first identification ends the wait at once, with the new firmware's text.
+    qv__pc_link__get_id_data_t id{};
+    id.deviceId = kDeviceId;
+    std::memcpy(id.firmwareVersion, "PELMAR-FW 9.9", 14);
+    QByteArray body = bodyOf(id);
+    m_updater->onDataReceived(responseId(MSG_GET_ID), reinterpret_cast<unsigned char *>(body.data()));
     QCOMPARE(finished.count(), 1);
+    QCOMPARE(QByteArray(m_updater->restartedIdentity().firmwareVersion), QByteArray("PELMAR-FW 9.9"));
     QCOMPARE(running.count(), 1);
     QCOMPARE(running.last().at(0).toBool(), false);
     QCOMPARE(progress.last(), (QList<QVariant>{0, false}));
@@ -302,8 +395,9 @@ void TestFWUpdater::restartWait()
 void TestFWUpdater::stopEndsAnyStep_data()
 {
     QTest::addColumn<int>("step");
-    for (int step : {FWUpdater::Preparing, FWUpdater::AwaitBackup, FWUpdater::SendPage, FWUpdater::AwaitPage,
-                     FWUpdater::AwaitActivation, FWUpdater::RestartWait})
+    // SendPage is no resting step any more: a page goes out the moment it is examined.
+    for (int step : {FWUpdater::Preparing, FWUpdater::AwaitBackup, FWUpdater::AwaitPage, FWUpdater::AwaitActivation,
+                     FWUpdater::RestartWait})
         QTest::newRow(qPrintable(QString::number(step))) << step;
 }
 
@@ -323,7 +417,7 @@ void TestFWUpdater::stopEndsAnyStep()
     else if (step == FWUpdater::AwaitPage)
         tick(2);
     else if (step != FWUpdater::Preparing)
-        QVERIFY(runUntil([this, step] { return m_updater->step() == step; }));
+        QVERIFY(runUntil([this, step] { return m_updater->step() == step; }, 5000, 0, step != FWUpdater::AwaitActivation));
     QCOMPARE(m_updater->step(), step);
 
     m_updater->stop();
@@ -336,7 +430,7 @@ void TestFWUpdater::stopEndsAnyStep()
     QCOMPARE(m_link.aliveRestarts, alive);
 }
 
-void TestFWUpdater::answerBackupRead()
+void TestFWUpdater::answerBackupRead(bool partly)
 {
     while (m_answered < m_link.sent.size()) {
         const Sent &s = m_link.sent.at(m_answered++);
@@ -368,6 +462,8 @@ void TestFWUpdater::answerBackupRead()
             break;
         }
         case MSG_FLUID_TABLE_GET: {
+            if (partly)
+                continue;
             qv__pc_link__fluid_table_t table{};
             table.fluidIndex = quint32(quint8(s.body[0]));
             table.viscosityCount = 20 + table.fluidIndex;
@@ -438,8 +534,8 @@ void TestFWUpdater::backupProblems_data()
     QTest::newRow("writer fails, go on") << true << false << true << true << "disk full";
     QTest::newRow("writer fails, stop") << true << false << true << false << "disk full";
     QTest::newRow("folder cannot be made") << false << true << true << false << "cannot be created";
-    QTest::newRow("target does not answer, go on") << false << false << false << true << incomplete;
-    QTest::newRow("target does not answer, stop") << false << false << false << false << incomplete;
+    QTest::newRow("target answers in part, go on") << false << false << false << true << incomplete;
+    QTest::newRow("target answers in part, stop") << false << false << false << false << incomplete;
 }
 
 void TestFWUpdater::backupProblems()
@@ -466,13 +562,20 @@ void TestFWUpdater::backupProblems()
     m_updater->setImage(imageWithPages({0}));
     m_updater->start();
     tick(2);
-    if (targetAnswers)
+    // The answers move the update on at once; the first page follows a backup the user let go.
+    if (targetAnswers) {
         answerBackupRead();
-    else
-        m_now += FWUpdater::kBackupReadMs;
-    tick();
-    if (goOn)
-        tick(); // the first page
+    } else {
+        // Answering, but not everything: the read's time runs out, not the converter's silence.
+        answerBackupRead(true);
+        m_now += FWUpdater::kBackupReadMs - 100;
+        tick();
+        qv__pc_link__get_id_data_t keepAlive{};
+        QByteArray body = bodyOf(keepAlive);
+        m_updater->onDataReceived(responseId(MSG_GET_ID), reinterpret_cast<unsigned char *>(body.data()));
+        m_now += 200;
+        tick();
+    }
 
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().contains(reason), qPrintable(asked.first()));

@@ -160,6 +160,8 @@ private slots:
     void linkControlAndReconnect();
     void corruptedAnswersAndVerboseTrace();
     void meterForForcedCode();
+    void endsWithItsParent_data();
+    void endsWithItsParent();
 
 private:
     QTemporaryDir m_dir;
@@ -386,6 +388,53 @@ void TstSimPty::meterForForcedCode()
     QCOMPARE(sim.stop(), 0);
     const QString trace = QString::fromLocal8Bit(sim.process().readAllStandardError());
     QVERIFY2(trace.contains(QStringLiteral("meter: flow output 20.1474 mA at DAC code 62455\n")), qPrintable(trace));
+}
+
+void TstSimPty::endsWithItsParent_data()
+{
+    QTest::addColumn<bool>("parentKilled"); // else the parent only closes the simulator's input
+    QTest::newRow("input closed") << false;
+    QTest::newRow("parent killed outright") << true;
+}
+
+// A simulator left running after its test was seen once; --with-parent ends it with its parent.
+void TstSimPty::endsWithItsParent()
+{
+    QFETCH(bool, parentKilled);
+    QProcess parent;
+    qint64 simulatorPid = 0;
+    if (parentKilled) {
+        // The shell keeps our pipe as the simulator's input, so only the parent's end can end it.
+        parent.start(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                              QStringLiteral("\"$0\" --with-parent 0<&0 >/dev/null & echo $!; exec sleep 60"),
+                                              QStringLiteral(PELMAR_SIM_PATH)});
+        QVERIFY(parent.waitForReadyRead(10000));
+        simulatorPid = parent.readLine().trimmed().toLongLong();
+    } else {
+        parent.start(QStringLiteral(PELMAR_SIM_PATH), {QStringLiteral("--with-parent")});
+        QVERIFY(parent.waitForReadyRead(10000));
+        QVERIFY(parent.readLine().startsWith("/dev/"));
+        simulatorPid = parent.processId();
+    }
+    QVERIFY(simulatorPid > 0);
+    // Still serving a moment later: only the parent's end ends it.
+    QTest::qWait(300);
+    QVERIFY(QFile::exists(QStringLiteral("/proc/%1").arg(simulatorPid)));
+
+    if (parentKilled) {
+        parent.kill();
+        QVERIFY(parent.waitForFinished(10000));
+    } else {
+        parent.closeWriteChannel();
+        QVERIFY(parent.waitForFinished(10000));
+        QCOMPARE(parent.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(parent.exitCode(), 0);
+    }
+    const auto ended = [simulatorPid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(simulatorPid));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 10000);
 }
 
 QTEST_GUILESS_MAIN(TstSimPty)

@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <memory>
 
 #include <csignal>
@@ -100,6 +102,11 @@ void TstTablePages::loadCalibrationFile_data()
                                             << true << true << "Failure: Calibration File not valid";
     QTest::newRow("stamped, N above 64") << "rig.sav" << savText(kRows, "65") << true << true
                                          << "Failure: Calibration File not valid";
+    // Only regular files are read: a folder or a pipe is named, never opened.
+    QTest::newRow("a folder") << "folder.sav" << "<folder>" << false << true
+                              << "Failure: cannot open file (is a folder, not a file)";
+    QTest::newRow("a named pipe") << "pipe.sav" << "<fifo>" << false << true
+                                  << "Failure: cannot open file (is a named pipe (FIFO), not a file)";
 }
 
 void TstTablePages::loadCalibrationFile()
@@ -111,7 +118,11 @@ void TstTablePages::loadCalibrationFile()
     QFETCH(QString, box);
 
     const QString path = m_dir->filePath(fileName);
-    if (!content.isNull()) {
+    if (content == QLatin1String("<folder>")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (content == QLatin1String("<fifo>")) {
+        QVERIFY(QFile::exists(path) || ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (!content.isNull()) {
         QVERIFY(writeFile(path, content));
         if (stamp)
             QCOMPARE(ChecksumLibrary().InsertChecksumIntoFile(path), 0);
@@ -483,6 +494,8 @@ void TstTablePages::fluidLoadFailures_data()
     QTest::newRow("wrong extension") << "oil.FCV" << 41 << "Error: File is not a fluid File";
     QTest::newRow("missing file") << "absent.fcv" << -1 << "Error: cannot open File";
     QTest::newRow("39 lines") << "oil.fcv" << 39 << "Error: File is invalid";
+    QTest::newRow("a folder") << "folder.fcv" << -2 << "Error: cannot open File (is a folder, not a file)";
+    QTest::newRow("a named pipe") << "pipe.fcv" << -3 << "Error: cannot open File (is a named pipe (FIFO), not a file)";
 }
 
 void TstTablePages::fluidLoadFailures()
@@ -492,6 +505,10 @@ void TstTablePages::fluidLoadFailures()
     const QString path = m_dir->filePath(fileName);
     if (lines >= 0)
         QVERIFY(writeFile(path, QStringList(QVector<QString>(lines, "5,1").toList()).join("\n") + "\n"));
+    else if (lines == -2)
+        QVERIFY(QDir().mkpath(path));
+    else if (lines == -3)
+        QVERIFY(QFile::exists(path) || ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     GroupFluidData group(QStringLiteral("grFluidData_1"));
     group.viscosityTable()->setItem(0, 0, new QTableWidgetItem("10"));
     group.viscosityTable()->setItem(0, 1, new QTableWidgetItem("3"));
