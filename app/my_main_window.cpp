@@ -30,9 +30,9 @@ static void initPelmarResources()
 
 namespace {
 
-constexpr int kVersionMajor = 2;
-constexpr int kVersionMinor = 1;
-constexpr int kVersionPatch = 0;
+constexpr int kVersionMajor = PELMAR_VERSION_MAJOR;
+constexpr int kVersionMinor = PELMAR_VERSION_MINOR;
+constexpr int kVersionPatch = PELMAR_VERSION_PATCH;
 constexpr int kStatusLampSizePx = 10;
 constexpr int kSuccessMessageMs = 2000;
 constexpr int kFailureMessageMs = 3000;
@@ -129,6 +129,11 @@ void myMainWindow::wire()
     // Problems of the port search (for example a port without permission) are named here.
     connect(m_link, &MorvikComm::sig_PortMessage, this, [this](const QString &text) {
         showStatus(text, 0);
+    });
+    // While searching, the status bar says where the search looks, so an empty bar never means "nothing happens".
+    connect(m_link, &MorvikComm::sig_SearchStatus, this, [this](const QString &text) {
+        if (m_link->connected() != 1)
+            showStatus(text, 0);
     });
 }
 

@@ -197,6 +197,11 @@ void TestSupportLog::toolWritesTheLog()
     // The summary is written as the tool ends.
     text = readFile(log);
     QVERIFY2(text.contains(" I pelmar.link: target found on"), text.left(2000).constData());
+    // The first line says what ran, how, and where its log is.
+    const QByteArray start = " I pelmar.log: pelmar " PELMAR_VERSION " started; arguments: " + arguments.join(' ').toUtf8()
+        + "; Qt " + qVersion();
+    QVERIFY2(text.left(text.indexOf('\n')).contains(start), text.left(500).constData());
+    QVERIFY(text.contains("; log " + QFile::encodeName(log) + '\n'));
     QVERIFY(text.contains(" I pelmar.app: window shown"));
     QVERIFY(text.contains(" I pelmar.app: identity shown: 4711 ( @ /dev/pts/"));
     QCOMPARE(text.contains(" I pelmar.watchdog: longest stall: "), watchdog);
