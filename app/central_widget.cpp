@@ -572,6 +572,10 @@ void CentralWidget::writeToProjectFile(QString fileName)
 {
     qCDebug(lcApp) << "writeToProjectFile" << fileName;
     const ProjectFileResult result = saveProjectFile(*m_targetSet, fileName);
+    if (result.ok)
+        qCInfo(lcApp).noquote() << "project saved to" << fileName;
+    else
+        qCWarning(lcApp).noquote() << "project not saved to" << fileName + QStringLiteral(":") << result.text;
     if (!result.ok)
         MessageBoxes::critical(this, result.title, result.text);
 }
@@ -580,6 +584,12 @@ void CentralWidget::readFromProjectFile(QString fileName)
 {
     qCDebug(lcApp) << "readFromProjectFile" << fileName;
     const ProjectFileResult result = loadProjectFile(*m_targetSet, fileName);
+    if (result.ok)
+        qCInfo(lcApp).noquote() << "project loaded from" << fileName;
+    else if (result.text.isEmpty())
+        qCInfo(lcApp).noquote() << "project" << fileName << "holds nothing: the tool keeps what it had";
+    else
+        qCWarning(lcApp).noquote() << "project" << fileName << "refused:" << result.text;
     if (!result.ok) {
         if (!result.text.isEmpty())
             MessageBoxes::critical(nullptr, result.title, result.text);
