@@ -1,4 +1,5 @@
 #include "link/link_controller.h"
+#include "link/search_status.h"
 
 #include "link/frame_codec.h"
 #include "link/link_log.h"
@@ -211,6 +212,12 @@ void LinkController::stepSearching()
         m_searchedOnce = true;
         m_candidates = discoverPorts(m_extraPorts, m_systemPorts);
         m_namedPorts = namedPorts(m_extraPorts);
+        const QString status = searchStatusText(m_candidates);
+        if (status != m_searchStatus) {
+            m_searchStatus = status;
+            qCInfo(lcLink).noquote() << status;
+            emit sig_SearchStatus(status);
+        }
         m_nextCandidate = 0;
         m_searchStarted = now();
         m_searchOpenedAny = false;
@@ -326,6 +333,8 @@ void LinkController::targetFound()
     m_aliveLimitMs = kAliveLossMs;
     // Whatever comes to be wrong with this port later is worth telling again.
     m_portProblems.remove(m_portPath);
+    // After a loss the search says again what it sees.
+    m_searchStatus.clear();
     connect(m_port, &QSerialPort::readyRead, this, &LinkController::readPort);
     m_state = State::Idle;
     m_connected = 1;

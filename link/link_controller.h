@@ -76,6 +76,8 @@ signals:
     void sig_ConnectionChanged(int connected);
     void sig_DataReceived(unsigned int id, unsigned char *body);
     void sig_PortMessage(const QString &text);
+    // What the search sees (the ports it probes, or none), each time that changes.
+    void sig_SearchStatus(const QString &text);
 
 private:
     enum class State { Searching, Idle, Sending, Waiting };
@@ -126,6 +128,7 @@ private:
     QStringList m_namedPorts;
     // The last problem told about each port, so a reason is told once and again when it changes.
     QHash<QString, QString> m_portProblems;
+    QString m_searchStatus;
     QList<SystemSerialPort> m_systemPorts;
     qint64 m_systemPortsListed = 0;
     bool m_systemPortsValid = false;
