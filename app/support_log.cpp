@@ -83,7 +83,7 @@ QString SupportLog::defaultDirectory()
 
 void SupportLog::enableFrameTrace()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("pelmar.link.frames.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("pelmar.link.frames.debug=true\npelmar.link.search.debug=true"));
 }
 
 QString SupportLog::startText(const QStringList &arguments)

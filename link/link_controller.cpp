@@ -244,7 +244,7 @@ bool LinkController::openNextCandidate()
             m_port = port;
             m_portPath = path;
             connect(m_port, &QSerialPort::errorOccurred, this, &LinkController::onPortError);
-            qCDebug(lcLink) << "probing" << path;
+            qCDebug(lcSearchTrace) << "probing" << path;
             return true;
         }
         reportOpenFailure(path, *port);
@@ -255,7 +255,8 @@ bool LinkController::openNextCandidate()
 
 void LinkController::reportOpenFailure(const QString &path, const QSerialPort &port)
 {
-    qCDebug(lcLink) << "cannot open" << path << port.error();
+    qCDebug(lcSearchTrace) << "cannot open" << path << port.error();
+    m_searchLog.note(path, QStringLiteral("cannot open: %1").arg(port.errorString()));
     const QByteArray native = QFile::encodeName(path);
     const bool accessible = ::access(native.constData(), R_OK | W_OK) == 0;
     // A port the user named is always explained; the system's own ports only when the user can act.
@@ -309,7 +310,8 @@ void LinkController::stepProbe()
             m_port->readAll();
             targetFound();
         } else {
-            qCDebug(lcLink) << "no target on" << m_portPath;
+            qCDebug(lcSearchTrace) << "no target on" << m_portPath;
+            m_searchLog.note(m_portPath, QStringLiteral("opened, but no converter answered"));
             if (m_namedPorts.contains(m_portPath))
                 reportPortProblem(m_portPath, noTargetAnswerText(m_portPath));
             dropPort();
@@ -321,6 +323,7 @@ void LinkController::stepProbe()
 
 void LinkController::targetFound()
 {
+    m_searchLog.finish();
     qCInfo(lcLink) << "target found on" << m_portPath;
     {
         // Reset before announcing, so requests queued by the announcement's receivers survive.

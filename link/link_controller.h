@@ -2,6 +2,7 @@
 
 #include "link/frame_decoder.h"
 #include "link/port_discovery.h"
+#include "link/search_log.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -129,6 +130,7 @@ private:
     // The last problem told about each port, so a reason is told once and again when it changes.
     QHash<QString, QString> m_portProblems;
     QString m_searchStatus;
+    SearchLog m_searchLog{[this] { return now(); }};
     QList<SystemSerialPort> m_systemPorts;
     qint64 m_systemPortsListed = 0;
     bool m_systemPortsValid = false;
