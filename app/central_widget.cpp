@@ -12,6 +12,7 @@
 #include "firmware/tab_firmware_update.h"
 #include "link/config_sequences.h"
 #include "link/message_catalogue.h"
+#include "link/message_words.h"
 #include "link/morvik_comm.h"
 #include "link/target_set.h"
 #include "settings/tab_settings.h"
@@ -257,7 +258,7 @@ int CentralWidget::queue(quint32 id, const void *body)
 {
     const int length = m_link->queueRequest(id, body);
     if (length < 0)
-        qCWarning(lcApp) << "request refused by the link:" << messageName(id);
+        qCWarning(lcApp).noquote() << "request refused by the link:" << messageWords(id);
     else
         m_progress.queued(id);
     return length;

@@ -234,7 +234,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
 
     switch (id) {
     case responseId(MSG_GET_LIVE_DATA):
-        qCDebug(lcApp).noquote() << messageName(id);
+        qCDebug(lcResponseTrace).noquote() << messageName(id);
         m_liveData = recordFromBytes<qv__pc_link__live_data_t>(data);
         showStatus(tr("Live-Data received"), kSuccessMessageMs);
         emit sig_LiveData(m_liveData);
@@ -264,7 +264,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
         handleWriteAck(id, data, tr("HW-Config to RAM"));
         break;
     case responseId(MSG_CALIB_TABLE_GET): {
-        qCDebug(lcApp).noquote() << messageName(id);
+        qCDebug(lcResponseTrace).noquote() << messageName(id);
         const auto table = recordFromBytes<qv__pc_link__calib_table_t>(data);
         if (!decodeResponse(id, data, m_targetSet).stored) {
             qCWarning(lcApp) << "calibration table with slot index" << table.curveIndex << "ignored";
@@ -280,7 +280,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
         handleWriteAck(id, data, tr("Calib-Table to RAM"));
         break;
     case responseId(MSG_FLUID_TABLE_GET): {
-        qCDebug(lcApp).noquote() << messageName(id);
+        qCDebug(lcResponseTrace).noquote() << messageName(id);
         const auto table = recordFromBytes<qv__pc_link__fluid_table_t>(data);
         if (!decodeResponse(id, data, m_targetSet).stored) {
             qCWarning(lcApp) << "fluid table with slot index" << table.fluidIndex << "ignored";
@@ -302,7 +302,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
         handleStoreOrLoad(id, data);
         break;
     case responseId(MSG_CALIB_CONFIG_GET):
-        qCDebug(lcApp).noquote() << messageName(id);
+        qCDebug(lcResponseTrace).noquote() << messageName(id);
         decodeResponse(id, data, m_targetSet);
         emit sig_CalibConfig(m_targetSet.calibConfig);
         enableCentral();
@@ -314,7 +314,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
         break;
     case responseId(MSG_FIRMWARE_UPDATE_WRITE_PAGE):
     case responseId(MSG_FIRMWARE_UPDATE_ACTIVATE):
-        qCDebug(lcApp) << "QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE_RESP or "
+        qCDebug(lcResponseTrace) << "QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE_RESP or "
                           "QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_ACTIVATE_RESP";
         m_lastResult = recordFromBytes<qv__pc_link__result_t>(data);
         emit sig_FWUpdateResponse(&m_lastResult);
@@ -326,7 +326,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
 
 void myMainWindow::handleWriteAck(quint32 id, const unsigned char *body, const QString &successText)
 {
-    qCDebug(lcApp).noquote() << messageName(id);
+    qCDebug(lcResponseTrace).noquote() << messageName(id);
     m_lastResult.result = decodeResponse(id, body, m_targetSet).result;
     if (m_lastResult.result != 0) {
         m_centralWidget->setStateWrite(CentralWidget::MemoryRam, 2);
@@ -353,7 +353,7 @@ void myMainWindow::handleWriteAck(quint32 id, const unsigned char *body, const Q
 
 void myMainWindow::handleStoreOrLoad(quint32 id, const unsigned char *body)
 {
-    qCDebug(lcApp).noquote() << messageName(id);
+    qCDebug(lcResponseTrace).noquote() << messageName(id);
     const DecodedResponse decoded = decodeResponse(id, body, m_targetSet);
     m_lastResult.result = decoded.result;
     const bool ok = decoded.succeeded();
@@ -428,7 +428,7 @@ void myMainWindow::handleIdentification(const unsigned char *body)
 
 void myMainWindow::handleHardwareConfig(const unsigned char *body)
 {
-    qCDebug(lcApp).noquote() << messageName(responseId(MSG_HW_CONFIG_GET));
+    qCDebug(lcResponseTrace).noquote() << messageName(responseId(MSG_HW_CONFIG_GET));
     qCDebug(lcApp) << "onlyMasterCode:" << (m_masterCodeOnly ? "true" : "false");
     const auto received = recordFromBytes<qv__pc_link__hardware_config_t>(body);
     if (m_masterCodeOnly) {

@@ -83,7 +83,8 @@ QString SupportLog::defaultDirectory()
 
 void SupportLog::enableFrameTrace()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("pelmar.link.frames.debug=true\npelmar.link.search.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("pelmar.link.frames.debug=true\npelmar.link.search.debug=true\n"
+                                                    "pelmar.app.responses.debug=true"));
 }
 
 QString SupportLog::startText(const QStringList &arguments)

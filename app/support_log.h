@@ -25,8 +25,9 @@ public:
     // $XDG_STATE_HOME/pelmar, or ~/.local/state/pelmar.
     static QString defaultDirectory();
 
-    // The raw frames in hexadecimal ("pelmar.link.frames") and every probe of the search
-    // ("pelmar.link.search"), off unless asked for.
+    // The raw frames in hexadecimal ("pelmar.link.frames"), every probe of the search
+    // ("pelmar.link.search") and every response by its catalogue name ("pelmar.app.responses"),
+    // off unless asked for.
     static void enableFrameTrace();
 
     // What a fault report needs first: program and version (QCoreApplication::applicationVersion()),

@@ -1,4 +1,5 @@
 #include "link/link_controller.h"
+#include "link/message_words.h"
 #include "link/search_status.h"
 
 #include "link/frame_codec.h"
@@ -459,7 +460,7 @@ void LinkController::stepWaiting()
     if (timeoutMs >= 0 && since(m_requestStarted) > timeoutMs) {
         if (isMemoryCopyRequest(m_outstandingId)) {
             // The target may still be copying; report a failure instead of starting another copy.
-            qCWarning(lcLink) << messageName(m_outstandingId) << "timed out";
+            qCWarning(lcLink).noquote() << messageWords(m_outstandingId) << "timed out";
             std::array<quint8, 4> result{quint8(kResultTimedOut), 0, 0, 0};
             removeOutstanding();
             m_state = State::Idle;
@@ -467,14 +468,14 @@ void LinkController::stepWaiting()
             emit sig_DataReceived(responseId(m_outstandingId), result.data());
             return;
         }
-        qCDebug(lcLink) << messageName(m_outstandingId) << "timed out, sending again";
+        qCDebug(lcLink).noquote() << messageWords(m_outstandingId) << "timed out, sending again";
         m_state = State::Idle;
     }
 
     if (delivery.ready) {
         delivery.ready = false;
         if (delivery.id == FrameDecoder::kTransmissionError) {
-            qCDebug(lcLink) << "transmission error, sending" << messageName(m_outstandingId) << "again";
+            qCDebug(lcLink).noquote() << "transmission error, sending" << messageWords(m_outstandingId) << "again";
             // The target is busy with this request, not gone: it keeps the limit it is waited for with.
             if (responseTimeout(m_outstandingId) > kAliveLossMs)
                 m_aliveLimitMs = kAliveLossWaitingMs;
@@ -483,8 +484,8 @@ void LinkController::stepWaiting()
         }
         if (delivery.id != responseId(m_outstandingId)) {
             // A late answer to an abandoned request, or another program's: it answers nothing asked now.
-            qCWarning(lcLink) << "dropped" << messageName(delivery.id) << "while waiting for"
-                              << messageName(responseId(m_outstandingId));
+            qCWarning(lcLink).noquote() << "dropped the" << messageWords(delivery.id) << "while waiting for the"
+                                        << messageWords(responseId(m_outstandingId));
             return;
         }
         removeOutstanding();

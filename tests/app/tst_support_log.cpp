@@ -207,6 +207,8 @@ void TestSupportLog::toolWritesTheLog()
     QCOMPARE(text.contains(" I pelmar.watchdog: longest stall: "), watchdog);
     QCOMPARE(text.contains(" D pelmar.link.frames: TX 2a 03 00 00 00 a2 fb 47 ca 23"), trace);
     QCOMPARE(text.contains(" D pelmar.link.frames: RX 2a 83"), trace);
+    // Catalogue names are for the trace; the lines a user reads use words.
+    QCOMPARE(text.contains("QV__PC_LINK__MSG__CMD__"), trace);
 }
 
 QTEST_GUILESS_MAIN(TestSupportLog)
