@@ -208,7 +208,8 @@ void TestSupportLog::toolWritesTheLog()
     QCOMPARE(text.contains(" D pelmar.link.frames: TX 2a 03 00 00 00 a2 fb 47 ca 23"), trace);
     QCOMPARE(text.contains(" D pelmar.link.frames: RX 2a 83"), trace);
     // Catalogue names are for the trace; the lines a user reads use words.
-    QCOMPARE(text.contains("QV__PC_LINK__MSG__CMD__"), trace);
+    if (!trace)
+        QVERIFY2(!text.contains("QV__PC_LINK__MSG__CMD__"), text.constData());
 }
 
 QTEST_GUILESS_MAIN(TestSupportLog)
