@@ -5,10 +5,13 @@ set(CPACK_PACKAGE_NAME pelmar)
 set(CPACK_PACKAGE_VENDOR "Morvik")
 set(CPACK_PACKAGE_CONTACT "Pelmar+ maintainers <pelmar@morvik.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Service and configuration tool for the Pelmar flow-meter signal converter")
-set(CPACK_PACKAGE_DESCRIPTION "Pelmar+ finds a Pelmar flow-meter signal converter on a USB serial port, \
-reads and writes its whole configuration, shows live measurements, edits calibration curves and fluid \
-tables, keeps projects, adjusts the converter in the factory and updates its firmware. pelmar-sim \
-simulates a converter.")
+# Lines of at most 80 characters, as the extended description of a Debian package wants them.
+set(CPACK_PACKAGE_DESCRIPTION "The tool finds a Pelmar flow-meter signal converter on a USB serial port,
+reads and writes its whole configuration, shows live measurements, edits
+calibration curves and fluid tables, keeps projects, adjusts the converter in
+the factory and updates its firmware. pelmar-cli does the same jobs from
+scripts, pelmar-sim simulates a converter and pelmar-checksum stamps and checks
+project and calibration files.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME "pelmar_${PROJECT_VERSION}_amd64")

@@ -73,7 +73,7 @@ for program in "${programs[@]}"; do
   [ -z "$warnings" ] || fail "$program.1: $warnings"
   grep -q "^NAME" "$work/$program.txt" && grep -q "$program - " "$work/$program.txt" || fail "$program.1 has no NAME section"
   grep -q -- "--help" "$work/$program.txt" || fail "$program.1 does not mention --help"
-  zcat "$page" | grep -q "^\.TH .*\"$program $version\"" || { zcat "$page" | head -5; fail "$program.1 lacks version $version"; }
+  zcat "$page" | grep -q "^\.TH .*\"$program (Pelmar+) $version\"" || { zcat "$page" | head -5; fail "$program.1 lacks version $version"; }
   "$root/usr/bin/$program" --version | head -1 | grep -qx "$program (Pelmar+) $version" || fail "$program --version"
 done
 echo "manual pages of ${programs[*]} render and carry version $version"
