@@ -21,6 +21,8 @@ int main(int argc, char *argv[])
         return 2;
     }
     if (options.showHelp) {
+        // The parser's help text needs an application object; a core one opens no display.
+        QCoreApplication core(argc, argv);
         std::fputs(qPrintable(LaunchOptions::helpText()), stdout);
         return 0;
     }
