@@ -64,6 +64,7 @@ QString LaunchOptions::helpText()
 QString LaunchOptions::versionText()
 {
     return QStringLiteral("pelmar (Pelmar+) " PELMAR_VERSION "\n"
+                          "Copyright (C) 2026 Morvik\n"
                           "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
                           "This is free software: you are free to change and redistribute it.\n"
                           "There is NO WARRANTY, to the extent permitted by law.\n");

@@ -6,7 +6,8 @@ set -euo pipefail
 build=$(realpath "$1")
 source=$(realpath "$2")
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelmar-package.XXXXXX")
-trap 'kill "${tool:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+# Only the tool this script started: "kill 0" would end the whole process group (ctest with it).
+trap '[ -z "${tool:-}" ] || kill "$tool" 2>/dev/null || true; rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" > "$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack"; }
@@ -53,7 +54,7 @@ grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/
   || fail "copyright file is not machine-readable"
 
 # No errors and no warnings, apart from the ones the README justifies (listed in tests/package/lintian-allowed).
-lintian_tags=$(grep -v '^#' "$source/tests/package/lintian-allowed" | paste -sd, -)
+lintian_tags=$({ grep -v '^#' "$source/tests/package/lintian-allowed" || true; } | paste -sd, -)
 lintian --fail-on error,warning ${lintian_tags:+--suppress-tags "$lintian_tags"} "$deb" > "$work/lintian.log" 2>&1 \
   || { cat "$work/lintian.log"; fail "lintian"; }
 cat "$work/lintian.log"
@@ -71,9 +72,9 @@ for program in "${programs[@]}"; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 > "$work/$program.txt") \
     || fail "man cannot render $program.1"
   [ -z "$warnings" ] || fail "$program.1: $warnings"
-  grep -q "^NAME" "$work/$program.txt" && grep -q "$program - " "$work/$program.txt" || fail "$program.1 has no NAME section"
+  grep -q "^NAME" "$work/$program.txt" && zcat "$page" | grep -q "^$program \\\\- " || fail "$program.1 has no NAME line"
   grep -q -- "--help" "$work/$program.txt" || fail "$program.1 does not mention --help"
-  zcat "$page" | grep -q "^\.TH .*\"$program (Pelmar+) $version\"" || { zcat "$page" | head -5; fail "$program.1 lacks version $version"; }
+  zcat "$page" | grep -q "^\.TH .*\"Pelmar+ $version\"" || { zcat "$page" | head -5; fail "$program.1 lacks version $version"; }
   "$root/usr/bin/$program" --version | head -1 | grep -qx "$program (Pelmar+) $version" || fail "$program --version"
 done
 echo "manual pages of ${programs[*]} render and carry version $version"
