@@ -15,6 +15,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QtTest>
@@ -45,6 +46,7 @@ private slots:
     void factoryPagesByKey();
     void projectOutcomeInTheLog_data();
     void projectOutcomeInTheLog();
+    void statusBarSaysWhereTheSearchLooks();
 
 private:
     std::unique_ptr<myMainWindow> m_window;
@@ -336,6 +338,20 @@ void TestCentralWidget::projectOutcomeInTheLog()
     const QString text = QString::fromUtf8(log.readAll());
     const QString line = QStringLiteral(" W pelmar.app: project %1 refused: %2\n").arg(path, reason);
     QVERIFY2(text.contains(line), qPrintable(text));
+}
+
+// A port that is not there: the bar names the search's port, then why nothing answers there.
+void TestCentralWidget::statusBarSaysWhereTheSearchLooks()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("converter"));
+    myMainWindow window(nullptr, {path});
+    QStringList shown;
+    connect(window.statusBar(), &QStatusBar::messageChanged, &window, [&](const QString &text) { shown << text; });
+    QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 2, 5000);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("Searching %1").arg(path)), qPrintable(shown.join('|')));
+    QVERIFY2(shown.last().contains(path) && shown.last().contains(QStringLiteral("no such device")), qPrintable(shown.join('|')));
 }
 
 QTEST_MAIN(TestCentralWidget)
