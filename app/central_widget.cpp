@@ -573,12 +573,12 @@ void CentralWidget::writeToProjectFile(QString fileName)
 {
     qCDebug(lcApp) << "writeToProjectFile" << fileName;
     const ProjectFileResult result = saveProjectFile(*m_targetSet, fileName);
-    if (result.ok)
+    if (result.ok) {
         qCInfo(lcApp).noquote() << "project saved to" << fileName;
-    else
-        qCWarning(lcApp).noquote() << "project not saved to" << fileName + QStringLiteral(":") << result.text;
-    if (!result.ok)
-        MessageBoxes::critical(this, result.title, result.text);
+        return;
+    }
+    qCWarning(lcApp).noquote() << "project not saved to" << fileName + QStringLiteral(":") << result.text;
+    MessageBoxes::critical(this, result.title, result.text);
 }
 
 void CentralWidget::readFromProjectFile(QString fileName)
