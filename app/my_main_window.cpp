@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 static void initPelmarResources()
 {
@@ -130,10 +131,20 @@ void myMainWindow::wire()
     connect(m_link, &MorvikComm::sig_PortMessage, this, [this](const QString &text) {
         showStatus(text, 0);
     });
-    // While searching, the status bar says where the search looks, so an empty bar never means "nothing happens".
-    connect(m_link, &MorvikComm::sig_SearchStatus, this, [this](const QString &text) {
-        if (m_link->connected() != 1)
+    // While searching, the status bar says where the search looks, so an empty bar never means "nothing
+    // happens". It takes an empty bar or its own earlier words only: a failure's message (a write cut
+    // off, a port's reason) stays, and the search's words come back once that message is gone.
+    auto searchText = std::make_shared<QString>();
+    connect(m_link, &MorvikComm::sig_SearchStatus, this, [this, searchText](const QString &text) {
+        const QString shown = m_statusBar->currentMessage();
+        const bool ours = shown.isEmpty() || shown == *searchText;
+        *searchText = text;
+        if (m_link->connected() != 1 && ours)
             showStatus(text, 0);
+    });
+    connect(m_statusBar, &QStatusBar::messageChanged, this, [this, searchText](const QString &text) {
+        if (text.isEmpty() && m_link->connected() != 1 && !searchText->isEmpty())
+            showStatus(*searchText, 0);
     });
 }
 
