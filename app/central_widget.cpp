@@ -12,6 +12,7 @@
 #include "firmware/tab_firmware_update.h"
 #include "link/config_sequences.h"
 #include "link/message_catalogue.h"
+#include "link/message_words.h"
 #include "link/morvik_comm.h"
 #include "link/target_set.h"
 #include "settings/tab_settings.h"
@@ -270,7 +271,7 @@ int CentralWidget::queue(quint32 id, const void *body)
 {
     const int length = m_link->queueRequest(id, body);
     if (length < 0)
-        qCWarning(lcApp) << "request refused by the link:" << messageName(id);
+        qCWarning(lcApp).noquote() << "request refused by the link:" << messageWords(id);
     else
         m_progress.queued(id);
     updateSequenceButtons();
@@ -603,14 +604,24 @@ void CentralWidget::writeToProjectFile(QString fileName)
 {
     qCDebug(lcApp) << "writeToProjectFile" << fileName;
     const ProjectFileResult result = saveProjectFile(*m_targetSet, fileName);
-    if (!result.ok)
-        MessageBoxes::critical(this, result.title, result.text);
+    if (result.ok) {
+        qCInfo(lcApp).noquote() << "project saved to" << fileName;
+        return;
+    }
+    qCWarning(lcApp).noquote() << "project not saved to" << fileName + QStringLiteral(":") << result.text;
+    MessageBoxes::critical(this, result.title, result.text);
 }
 
 void CentralWidget::readFromProjectFile(QString fileName)
 {
     qCDebug(lcApp) << "readFromProjectFile" << fileName;
     const ProjectFileResult result = loadProjectFile(*m_targetSet, fileName);
+    if (result.ok)
+        qCInfo(lcApp).noquote() << "project loaded from" << fileName;
+    else if (result.text.isEmpty())
+        qCInfo(lcApp).noquote() << "project" << fileName << "holds nothing: the tool keeps what it had";
+    else
+        qCWarning(lcApp).noquote() << "project" << fileName << "refused:" << result.text;
     if (!result.ok) {
         if (!result.text.isEmpty())
             MessageBoxes::critical(nullptr, result.title, result.text);

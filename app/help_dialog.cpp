@@ -1,8 +1,11 @@
 #include "app/help_dialog.h"
 
+#include "app/app_log.h"
+#include "app/desktop_opener.h"
+#include "app/message_boxes.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -53,9 +56,20 @@ void HelpDialog::onOpenDocumentInEnglish()
 
 void HelpDialog::openManual(const QString &fileName)
 {
-    // A missing manual or viewer is not reported; the window closes all the same.
-    QDesktopServices::openUrl(manualUrl(fileName));
+    const QUrl url = manualUrl(fileName);
+    const QString path = QDir::toNativeSeparators(url.toLocalFile());
     m_finished = true;
+    if (DesktopOpener::open(url)) {
+        qCInfo(lcApp).noquote() << "help: manual" << path << "handed to the PDF viewer";
+    } else if (!QFileInfo::exists(url.toLocalFile())) {
+        qCWarning(lcApp).noquote() << "help: manual" << path << "is missing";
+        MessageBoxes::warning(nullptr, tr("Help"), tr("The manual is missing. It belongs at:\n%1").arg(path));
+    } else {
+        // Without a viewer the user can still open the file by hand, so its path is the help.
+        qCWarning(lcApp).noquote() << "help: no PDF viewer opened the manual" << path;
+        MessageBoxes::warning(nullptr, tr("Help"),
+                              tr("No PDF viewer could open the manual. Open it with any PDF viewer:\n%1").arg(path));
+    }
     emit finished();
 }
 

@@ -21,6 +21,7 @@ void describe(QCommandLineParser &parser)
                       QStringLiteral("Also write to the log file whenever the window is kept from its events "
                                      "for more than 20 ms, and the longest such stall at the end.")});
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help and exit.")});
+    parser.addOption({QStringLiteral("version"), QStringLiteral("Show the version and exit.")});
 }
 
 } // namespace
@@ -39,6 +40,7 @@ LaunchOptions LaunchOptions::parse(const QStringList &arguments)
         return options;
     }
     options.showHelp = parser.isSet(QStringLiteral("help"));
+    options.showVersion = parser.isSet(QStringLiteral("version"));
     options.simulate = parser.isSet(QStringLiteral("simulate"));
     options.trace = parser.isSet(QStringLiteral("trace"));
     options.watchdog = parser.isSet(QStringLiteral("watchdog"));
@@ -57,4 +59,13 @@ QString LaunchOptions::helpText()
     QCommandLineParser parser;
     describe(parser);
     return QStringLiteral("Usage: pelmar [--port PATH]... [--simulate] [--trace] [--watchdog]\n\n") + parser.helpText().section(QLatin1Char('\n'), 1);
+}
+
+QString LaunchOptions::versionText()
+{
+    return QStringLiteral("pelmar (Pelmar+) " PELMAR_VERSION "\n"
+                          "Copyright (C) 2026 Morvik\n"
+                          "License GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+                          "This is free software: you are free to change and redistribute it.\n"
+                          "There is NO WARRANTY, to the extent permitted by law.\n");
 }

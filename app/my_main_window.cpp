@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 static void initPelmarResources()
 {
@@ -31,9 +32,9 @@ static void initPelmarResources()
 
 namespace {
 
-constexpr int kVersionMajor = 2;
-constexpr int kVersionMinor = 1;
-constexpr int kVersionPatch = 0;
+constexpr int kVersionMajor = PELMAR_VERSION_MAJOR;
+constexpr int kVersionMinor = PELMAR_VERSION_MINOR;
+constexpr int kVersionPatch = PELMAR_VERSION_PATCH;
 constexpr int kStatusLampSizePx = 10;
 constexpr int kSuccessMessageMs = 2000;
 constexpr int kFailureMessageMs = 3000;
@@ -136,6 +137,21 @@ void myMainWindow::wire()
     // Problems of the port search (for example a port without permission) are named here.
     connect(m_link, &MorvikComm::sig_PortMessage, this, [this](const QString &text) {
         showStatus(text, 0);
+    });
+    // While searching, the status bar says where the search looks, so an empty bar never means "nothing
+    // happens". It takes an empty bar or its own earlier words only: a failure's message (a write cut
+    // off, a port's reason) stays, and the search's words come back once that message is gone.
+    auto searchText = std::make_shared<QString>();
+    connect(m_link, &MorvikComm::sig_SearchStatus, this, [this, searchText](const QString &text) {
+        const QString shown = m_statusBar->currentMessage();
+        const bool ours = shown.isEmpty() || shown == *searchText;
+        *searchText = text;
+        if (m_link->connected() != 1 && ours)
+            showStatus(text, 0);
+    });
+    connect(m_statusBar, &QStatusBar::messageChanged, this, [this, searchText](const QString &text) {
+        if (text.isEmpty() && m_link->connected() != 1 && !searchText->isEmpty())
+            showStatus(*searchText, 0);
     });
 }
 
@@ -243,7 +259,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
 
     switch (id) {
     case responseId(MSG_GET_LIVE_DATA):
-        qCDebug(lcApp).noquote() << messageName(id);
+        qCDebug(lcResponseTrace).noquote() << messageName(id);
         m_liveData = recordFromBytes<qv__pc_link__live_data_t>(data);
         showStatus(tr("Live-Data received"), kSuccessMessageMs);
         emit sig_LiveData(m_liveData);
@@ -273,7 +289,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
         handleWriteAck(id, data, tr("HW-Config to RAM"));
         break;
     case responseId(MSG_CALIB_TABLE_GET): {
-        qCDebug(lcApp).noquote() << messageName(id);
+        qCDebug(lcResponseTrace).noquote() << messageName(id);
         const auto table = recordFromBytes<qv__pc_link__calib_table_t>(data);
         if (!decodeResponse(id, data, m_targetSet).stored) {
             qCWarning(lcApp) << "calibration table with slot index" << table.curveIndex << "ignored";
@@ -289,7 +305,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
         handleWriteAck(id, data, tr("Calib-Table to RAM"));
         break;
     case responseId(MSG_FLUID_TABLE_GET): {
-        qCDebug(lcApp).noquote() << messageName(id);
+        qCDebug(lcResponseTrace).noquote() << messageName(id);
         const auto table = recordFromBytes<qv__pc_link__fluid_table_t>(data);
         if (!decodeResponse(id, data, m_targetSet).stored) {
             qCWarning(lcApp) << "fluid table with slot index" << table.fluidIndex << "ignored";
@@ -311,7 +327,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
         handleStoreOrLoad(id, data);
         break;
     case responseId(MSG_CALIB_CONFIG_GET):
-        qCDebug(lcApp).noquote() << messageName(id);
+        qCDebug(lcResponseTrace).noquote() << messageName(id);
         decodeResponse(id, data, m_targetSet);
         emit sig_CalibConfig(m_targetSet.calibConfig);
         enableCentral();
@@ -323,7 +339,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
         break;
     case responseId(MSG_FIRMWARE_UPDATE_WRITE_PAGE):
     case responseId(MSG_FIRMWARE_UPDATE_ACTIVATE):
-        qCDebug(lcApp) << "QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE_RESP or "
+        qCDebug(lcResponseTrace) << "QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE_RESP or "
                           "QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_ACTIVATE_RESP";
         m_lastResult = recordFromBytes<qv__pc_link__result_t>(data);
         emit sig_FWUpdateResponse(&m_lastResult);
@@ -335,7 +351,7 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
 
 void myMainWindow::handleWriteAck(quint32 id, const unsigned char *body, const QString &successText)
 {
-    qCDebug(lcApp).noquote() << messageName(id);
+    qCDebug(lcResponseTrace).noquote() << messageName(id);
     m_lastResult.result = decodeResponse(id, body, m_targetSet).result;
     if (m_lastResult.result != 0) {
         m_centralWidget->setStateWrite(CentralWidget::MemoryRam, 2);
@@ -362,7 +378,7 @@ void myMainWindow::handleWriteAck(quint32 id, const unsigned char *body, const Q
 
 void myMainWindow::handleStoreOrLoad(quint32 id, const unsigned char *body)
 {
-    qCDebug(lcApp).noquote() << messageName(id);
+    qCDebug(lcResponseTrace).noquote() << messageName(id);
     const DecodedResponse decoded = decodeResponse(id, body, m_targetSet);
     m_lastResult.result = decoded.result;
     const bool ok = decoded.succeeded();
@@ -439,7 +455,7 @@ void myMainWindow::handleIdentification(const unsigned char *body)
 
 void myMainWindow::handleHardwareConfig(const unsigned char *body)
 {
-    qCDebug(lcApp).noquote() << messageName(responseId(MSG_HW_CONFIG_GET));
+    qCDebug(lcResponseTrace).noquote() << messageName(responseId(MSG_HW_CONFIG_GET));
     qCDebug(lcApp) << "onlyMasterCode:" << (m_masterCodeOnly ? "true" : "false");
     const auto received = recordFromBytes<qv__pc_link__hardware_config_t>(body);
     m_link->setHardwareConfigArrived(true);

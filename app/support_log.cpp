@@ -1,9 +1,14 @@
 #include "app/support_log.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+
+Q_LOGGING_CATEGORY(lcSupportLog, "pelmar.log")
 
 namespace {
 
@@ -85,7 +90,28 @@ QString SupportLog::defaultDirectory()
 
 void SupportLog::enableFrameTrace()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("pelmar.link.frames.debug=true"));
+    QLoggingCategory::setFilterRules(QStringLiteral("pelmar.link.frames.debug=true\npelmar.link.search.debug=true\n"
+                                                    "pelmar.app.responses.debug=true"));
+}
+
+QString SupportLog::startText(const QStringList &arguments)
+{
+    QStringList quoted;
+    for (const QString &argument : arguments.mid(1))
+        quoted << (argument.isEmpty() || argument.contains(QLatin1Char(' ')) ? QLatin1Char('"') + argument + QLatin1Char('"')
+                                                                               : argument);
+    const QString language = qEnvironmentVariable("LANGUAGE");
+    return QStringLiteral("%1 %2 started; arguments: %3; Qt %4 (built with %5); locale %6%7; log %8")
+        .arg(QFileInfo(arguments.value(0)).fileName(), QCoreApplication::applicationVersion(),
+             quoted.isEmpty() ? QStringLiteral("none") : quoted.join(QLatin1Char(' ')), QString::fromLatin1(qVersion()),
+             QStringLiteral(QT_VERSION_STR), QLocale::system().name(),
+             language.isEmpty() ? QString() : QStringLiteral(" (LANGUAGE %1)").arg(language),
+             g_log ? g_log->m_file.fileName() : QStringLiteral("none"));
+}
+
+void SupportLog::logStart(const QStringList &arguments)
+{
+    qCInfo(lcSupportLog).noquote() << startText(arguments);
 }
 
 QString SupportLog::formatLine(QtMsgType type, const QMessageLogContext &context, const QString &message)

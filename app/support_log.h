@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 // Every debug line also goes to a size-limited log file that a user can send with a fault report.
 // When the file would grow past its limit it becomes "<name>.1" (replacing the older one) and a new
@@ -26,8 +27,16 @@ public:
     // $XDG_STATE_HOME/pelmar, or ~/.local/state/pelmar.
     static QString defaultDirectory();
 
-    // The raw frames in hexadecimal ("pelmar.link.frames"), off unless asked for.
+    // The raw frames in hexadecimal ("pelmar.link.frames"), every probe of the search
+    // ("pelmar.link.search") and every response by its catalogue name ("pelmar.app.responses"),
+    // off unless asked for.
     static void enableFrameTrace();
+
+    // What a fault report needs first: program and version (QCoreApplication::applicationVersion()),
+    // the arguments as given (program first), the Qt version, the locale and the log file.
+    static QString startText(const QStringList &arguments);
+    // Logs startText() as the run's first line.
+    static void logStart(const QStringList &arguments);
 
     // One log line as it lands in the file, without the line end.
     static QString formatLine(QtMsgType type, const QMessageLogContext &context, const QString &message);

@@ -7,9 +7,14 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("pelmar-cli (Pelmar+) " PELMAR_VERSION "\n", stdout);
+        return ExitSuccess;
+    }
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pelmar-cli"));
 

@@ -9,6 +9,7 @@ namespace {
 
 const char *const kUsage =
     "Usage: pelmar-checksum stamp|check FILE...\n"
+    "       pelmar-checksum --help|--version\n"
     "  stamp  insert the checksum into each file (in place)\n"
     "  check  verify each file's checksum\n"
     "Files ending in .lin are project files; all others are calibration files.\n"

@@ -1,4 +1,6 @@
 #include "link/link_controller.h"
+#include "link/message_words.h"
+#include "link/search_status.h"
 
 #include "link/frame_codec.h"
 #include "link/link_log.h"
@@ -262,6 +264,12 @@ void LinkController::stepSearching()
         m_searchedOnce = true;
         m_candidates = discoverPorts(m_extraPorts, m_systemPorts);
         m_namedPorts = namedPorts(m_extraPorts);
+        const QString status = searchStatusText(m_candidates);
+        if (status != m_searchStatus) {
+            m_searchStatus = status;
+            qCInfo(lcLink).noquote() << status;
+            emit sig_SearchStatus(status);
+        }
         m_nextCandidate = 0;
         m_searchStarted = now();
         m_searchOpenedAny = false;
@@ -288,7 +296,7 @@ bool LinkController::openNextCandidate()
             m_port = port;
             m_portPath = path;
             connect(m_port, &QSerialPort::errorOccurred, this, &LinkController::onPortError);
-            qCDebug(lcLink) << "probing" << path;
+            qCDebug(lcSearchTrace) << "probing" << path;
             return true;
         }
         reportOpenFailure(path, *port);
@@ -299,7 +307,8 @@ bool LinkController::openNextCandidate()
 
 void LinkController::reportOpenFailure(const QString &path, const QSerialPort &port)
 {
-    qCDebug(lcLink) << "cannot open" << path << port.error();
+    qCDebug(lcSearchTrace) << "cannot open" << path << port.error();
+    m_searchLog.note(path, QStringLiteral("cannot open: %1").arg(port.errorString()));
     const QByteArray native = QFile::encodeName(path);
     const bool accessible = ::access(native.constData(), R_OK | W_OK) == 0;
     // A port the user named is always explained; the system's own ports only when the user can act.
@@ -353,7 +362,8 @@ void LinkController::stepProbe()
             m_port->readAll();
             targetFound();
         } else {
-            qCDebug(lcLink) << "no target on" << m_portPath;
+            qCDebug(lcSearchTrace) << "no target on" << m_portPath;
+            m_searchLog.note(m_portPath, QStringLiteral("opened, but no converter answered"));
             if (m_namedPorts.contains(m_portPath))
                 reportPortProblem(m_portPath, noTargetAnswerText(m_portPath));
             dropPort();
@@ -365,6 +375,7 @@ void LinkController::stepProbe()
 
 void LinkController::targetFound()
 {
+    m_searchLog.finish();
     qCInfo(lcLink) << "target found on" << m_portPath;
     {
         // Reset before announcing, so requests queued by the announcement's receivers survive.
@@ -378,6 +389,8 @@ void LinkController::targetFound()
     m_aliveLimitMs = kAliveLossMs;
     // Whatever comes to be wrong with this port later is worth telling again.
     m_portProblems.remove(m_portPath);
+    // After a loss the search says again what it sees.
+    m_searchStatus.clear();
     connect(m_port, &QSerialPort::readyRead, this, &LinkController::readPort);
     m_state = State::Idle;
     m_connected = 1;
@@ -499,7 +512,7 @@ void LinkController::stepWaiting()
     if (timeoutMs >= 0 && since(m_requestStarted) > timeoutMs) {
         if (isMemoryCopyRequest(m_outstandingId)) {
             // The target may still be copying; report a failure instead of starting another copy.
-            qCWarning(lcLink) << messageName(m_outstandingId) << "timed out";
+            qCWarning(lcLink).noquote() << messageWords(m_outstandingId) << "timed out";
             std::array<quint8, 4> result{quint8(kResultTimedOut), 0, 0, 0};
             removeOutstanding();
             m_state = State::Idle;
@@ -507,14 +520,14 @@ void LinkController::stepWaiting()
             emit sig_DataReceived(responseId(m_outstandingId), result.data());
             return;
         }
-        qCDebug(lcLink) << messageName(m_outstandingId) << "timed out, sending again";
+        qCDebug(lcLink).noquote() << messageWords(m_outstandingId) << "timed out, sending again";
         m_state = State::Idle;
     }
 
     if (delivery.ready) {
         delivery.ready = false;
         if (delivery.id == FrameDecoder::kTransmissionError) {
-            qCDebug(lcLink) << "transmission error, sending" << messageName(m_outstandingId) << "again";
+            qCDebug(lcLink).noquote() << "transmission error, sending" << messageWords(m_outstandingId) << "again";
             // The target is busy with this request, not gone: it keeps the limit it is waited for with.
             if (responseTimeout(m_outstandingId) > kAliveLossMs)
                 m_aliveLimitMs = kAliveLossWaitingMs;
@@ -523,8 +536,8 @@ void LinkController::stepWaiting()
         }
         if (delivery.id != responseId(m_outstandingId)) {
             // A late answer to an abandoned request, or another program's: it answers nothing asked now.
-            qCWarning(lcLink) << "dropped" << messageName(delivery.id) << "while waiting for"
-                              << messageName(responseId(m_outstandingId));
+            qCWarning(lcLink).noquote() << "dropped the" << messageWords(delivery.id) << "while waiting for the"
+                                        << messageWords(responseId(m_outstandingId));
             return;
         }
         removeOutstanding();

@@ -2,6 +2,7 @@
 
 #include "link/frame_decoder.h"
 #include "link/port_discovery.h"
+#include "link/search_log.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -81,6 +82,8 @@ signals:
     void sig_ConnectionChanged(int connected);
     void sig_DataReceived(unsigned int id, unsigned char *body);
     void sig_PortMessage(const QString &text);
+    // What the search sees (the ports it probes, or none), each time that changes.
+    void sig_SearchStatus(const QString &text);
 
 private:
     enum class State { Searching, Idle, Sending, Waiting };
@@ -134,6 +137,8 @@ private:
     QStringList m_namedPorts;
     // The last problem told about each port, so a reason is told once and again when it changes.
     QHash<QString, QString> m_portProblems;
+    QString m_searchStatus;
+    SearchLog m_searchLog{[this] { return now(); }};
     QList<SystemSerialPort> m_systemPorts;
     qint64 m_systemPortsListed = 0;
     bool m_systemPortsValid = false;

@@ -9,6 +9,7 @@ MorvikComm::MorvikComm(QWidget *parent, const QStringList &extraPorts)
     connect(m_link, &LinkController::sig_ConnectionChanged, this, &MorvikComm::sig_ConnectionChanged);
     connect(m_link, &LinkController::sig_DataReceived, this, &MorvikComm::sig_DataReceived);
     connect(m_link, &LinkController::sig_PortMessage, this, &MorvikComm::sig_PortMessage);
+    connect(m_link, &LinkController::sig_SearchStatus, this, &MorvikComm::sig_SearchStatus);
 }
 
 MorvikComm::~MorvikComm() = default;

@@ -40,6 +40,8 @@ signals:
     void sig_DataReceived(unsigned int id, unsigned char *body);
     // A port problem the user can fix (e.g. a port we may not open); shown once.
     void sig_PortMessage(const QString &text);
+    // What the search sees while no target is connected.
+    void sig_SearchStatus(const QString &text);
 
 private slots:
     // One step of the link; the link's own 20 ms tick runs it.

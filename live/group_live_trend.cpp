@@ -3,6 +3,7 @@
 #include "live/live_flow_display.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -22,6 +23,9 @@ GroupLiveTrend::GroupLiveTrend(const QString &title, QWidget *parent)
       m_plot(new QCustomPlot(this)),
       m_clock([] { return QDateTime::currentMSecsSinceEpoch(); })
 {
+    // The live table beside it and the page's entry fields write numbers with a decimal point:
+    // the axes do the same in every language, so one page never shows two decimal separators.
+    m_plot->setLocale(QLocale::c());
     m_plot->plotLayout()->clear();
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
     ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));

@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qtbase5-dev libqt5serialport5-dev libqcustomplot-dev
           qtbase5-dev-tools xdg-utils desktop-file-utils appstream
           qttools5-dev qttools5-dev-tools qttranslations5-l10n
-          poppler-utils fonts-dejavu-core srecord)
+          poppler-utils fonts-dejavu-core srecord help2man lintian)
 packages+=("$@")
 
 missing=()

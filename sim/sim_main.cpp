@@ -88,6 +88,8 @@ int main(int argc, char *argv[])
         "until SIGINT or SIGTERM. Commands on standard input (or the --control FIFO), one per line:\n")
         + SimControl::helpText());
     parser.addHelpOption();
+    const QCommandLineOption versionOption(QStringLiteral("version"), QStringLiteral("Displays version information."));
+    parser.addOption(versionOption);
     const QCommandLineOption stateOption(QStringLiteral("state"),
         QStringLiteral("Keep flash and EEPROM in FILE across runs."), QStringLiteral("FILE"));
     const QCommandLineOption linkOption(QStringLiteral("link"),
@@ -113,8 +115,16 @@ int main(int argc, char *argv[])
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
-        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        // The program's name, not the path it was started by (the manual page is made from this text).
+        const QString help = QStringLiteral("Usage: pelmar-sim [options]\n") + parser.helpText().section(QLatin1Char('\n'), 1);
+        std::fputs(help.toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (parser.isSet(versionOption)) {
+        printLine(stdout, QStringLiteral("pelmar-sim (Pelmar+) " PELMAR_VERSION));
+        return 0;
+    }
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 

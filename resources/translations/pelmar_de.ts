@@ -544,11 +544,11 @@ in kg/dm³</translation>
     <name>GroupLiveRun</name>
     <message>
         <source>Frequency IN:</source>
-        <translation>Frequenz EIN:</translation>
+        <translation>Frequenzeingang:</translation>
     </message>
     <message>
         <source>Temperature IN:</source>
-        <translation>Temperatur EIN:</translation>
+        <translation>Temperatureingang:</translation>
     </message>
     <message>
         <source>Viscosity:</source>
@@ -560,7 +560,7 @@ in kg/dm³</translation>
     </message>
     <message>
         <source>Analog Temp IN:</source>
-        <translation>Analog-Temp. EIN:</translation>
+        <translation>Analogeingang Temp.:</translation>
     </message>
     <message>
         <source>Volflow:</source>
@@ -592,11 +592,11 @@ in kg/dm³</translation>
     </message>
     <message>
         <source>Analog Flow OUT:</source>
-        <translation>Analog Durchfl. AUS:</translation>
+        <translation>Analogausgang Durchfluss:</translation>
     </message>
     <message>
         <source>Analog Temp OUT:</source>
-        <translation>Analog-Temp. AUS:</translation>
+        <translation>Analogausgang Temp.:</translation>
     </message>
     <message>
         <source>Freq Flow OUT:</source>
@@ -759,6 +759,33 @@ STARTEN</translation>
     <message>
         <source>Hilfe auf Deutsch</source>
         <translation>Hilfe auf Deutsch</translation>
+    </message>
+    <message>
+        <source>Help</source>
+        <translation>Hilfe</translation>
+    </message>
+    <message>
+        <source>The manual is missing. It belongs at:
+%1</source>
+        <translation>Das Handbuch fehlt. Es gehört nach:
+%1</translation>
+    </message>
+    <message>
+        <source>No PDF viewer could open the manual. Open it with any PDF viewer:
+%1</source>
+        <translation>Kein PDF-Betrachter konnte das Handbuch öffnen. Öffnen Sie es mit einem beliebigen PDF-Betrachter:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>LinkController</name>
+    <message>
+        <source>No USB serial port present. Plug in the converter, or start &quot;pelmar --simulate&quot; for a simulated converter.</source>
+        <translation>Keine USB-Schnittstelle vorhanden. Schließen Sie den Umformer an oder starten Sie &quot;pelmar --simulate&quot; für einen simulierten Umformer.</translation>
+    </message>
+    <message>
+        <source>Searching %1 …</source>
+        <translation>Suche an %1 …</translation>
     </message>
 </context>
 <context>

@@ -1,33 +1,26 @@
 #include "app_test_support.h"
 
 #include "app/central_widget.h"
+#include "app/desktop_opener.h"
 #include "app/dialog_reonnect.h"
 #include "app/help_dialog.h"
 #include "app/my_main_window.h"
+#include "app/support_log.h"
 #include "expert/tab_master_settings.h"
 #include "firmware/tab_firmware_update.h"
 #include "link/target_set.h"
 #include "settings/tab_settings.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPointer>
+#include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QtTest>
 
 #include <memory>
-
-// Stands in for the desktop: remembers the URLs it was asked to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl &url) { urls << url; }
-};
 
 class TestCentralWidget : public QObject
 {
@@ -51,6 +44,9 @@ private slots:
     void helpOpensManualBesideExecutable();
     void helpClosedByTitleBar();
     void factoryPagesByKey();
+    void projectOutcomeInTheLog_data();
+    void projectOutcomeInTheLog();
+    void statusBarSaysWhereTheSearchLooks();
 
 private:
     std::unique_ptr<myMainWindow> m_window;
@@ -251,8 +247,12 @@ void TestCentralWidget::helpOpensManualBesideExecutable()
 {
     QFETCH(QString, button);
     QFETCH(QString, file);
-    UrlRecorder desktop;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    // Stands in for the desktop: remembers the URLs it was asked to open.
+    QList<QUrl> opened;
+    const auto previous = DesktopOpener::setHandler([&](const QUrl &url) {
+        opened << url;
+        return true;
+    });
 
     findButton(m_central, QStringLiteral("F1 Help"))->click();
     HelpDialog *help = nullptr;
@@ -266,10 +266,10 @@ void TestCentralWidget::helpOpensManualBesideExecutable()
     QCOMPARE(help->size(), QSize(300, 100));
     QPointer<HelpDialog> alive(help);
     findButton(help, button)->click();
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    DesktopOpener::setHandler(previous);
 
-    QCOMPARE(desktop.urls.size(), 1);
-    const QUrl url = desktop.urls.first();
+    QCOMPARE(opened.size(), 1);
+    const QUrl url = opened.first();
     QVERIFY(url.isLocalFile());
     QCOMPARE(url.toLocalFile(), QCoreApplication::applicationDirPath() + QLatin1Char('/') + file);
     QTRY_VERIFY(alive.isNull());
@@ -301,6 +301,57 @@ void TestCentralWidget::factoryPagesByKey()
     QVERIFY(!m_central->firmwarePage()->isVisible());
     QTest::keyClick(m_window.get(), Qt::Key_U, Qt::ControlModifier | Qt::ShiftModifier);
     QVERIFY(m_central->firmwarePage()->isVisible());
+}
+
+void TestCentralWidget::projectOutcomeInTheLog_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("renamed text file") << "notes.lin" << QByteArray("shopping list\nmilk\n") << "Checksum of project-file not valid";
+    QTest::newRow("not a project name") << "notes.txt" << QByteArray("shopping list\n") << "File is not a project file";
+}
+
+// A refused project leaves a line that says which file and why, in the words the box showed.
+void TestCentralWidget::projectOutcomeInTheLog()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(name);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+    file.close();
+
+    QVERIFY(SupportLog::install(folder.filePath(QStringLiteral("log"))));
+    RecordedBoxes boxes;
+    m_central->readFromProjectFile(path);
+    const QString logPath = SupportLog::currentPath();
+    SupportLog::uninstall();
+
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.first().text, reason);
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    const QString line = QStringLiteral(" W pelmar.app: project %1 refused: %2\n").arg(path, reason);
+    QVERIFY2(text.contains(line), qPrintable(text));
+}
+
+// A port that is not there: the bar names the search's port, then why nothing answers there.
+void TestCentralWidget::statusBarSaysWhereTheSearchLooks()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("converter"));
+    myMainWindow window(nullptr, {path});
+    QStringList shown;
+    connect(window.statusBar(), &QStatusBar::messageChanged, &window, [&](const QString &text) { shown << text; });
+    QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 2, 5000);
+    QVERIFY2(shown.first().startsWith(QStringLiteral("Searching %1").arg(path)), qPrintable(shown.join('|')));
+    QVERIFY2(shown.last().contains(path) && shown.last().contains(QStringLiteral("no such device")), qPrintable(shown.join('|')));
 }
 
 QTEST_MAIN(TestCentralWidget)

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -53,6 +54,19 @@ void TestGerman::windowSpeaksGerman()
     QCOMPARE(boxes.boxes[0].title, QStringLiteral("Keine Verbindung"));
     QCOMPARE(boxes.boxes[0].text,
              QStringLiteral("Verbindung zum Gerät fehlgeschlagen, bitte neu verbinden und erneut versuchen"));
+    // Inputs and outputs of the live table read as a German engineer says them ("EIN" would be "on").
+    QStringList rows;
+    for (QTableWidget *table : central->findChildren<QTableWidget *>()) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            if (QTableWidgetItem *header = table->verticalHeaderItem(row))
+                rows << header->text();
+        }
+    }
+    for (const char *caption : {"Frequenzeingang:", "Temperatureingang:", "Analogeingang Temp.:",
+                                "Analogausgang Durchfluss:", "Analogausgang Temp.:"})
+        QVERIFY2(rows.contains(QString::fromUtf8(caption)), qPrintable(rows.join(QStringLiteral(" | "))));
+    for (const QString &row : rows)
+        QVERIFY2(!row.contains(QStringLiteral(" EIN")) && !row.contains(QStringLiteral(" AUS")), qPrintable(row));
     // Qt's own buttons follow from its catalogue.
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Ja"));
 }

@@ -1,10 +1,13 @@
 // Where the help window finds the manuals: beside the program in a build, in the package's
 // documentation folder once installed.
+#include "app/desktop_opener.h"
 #include "app/help_dialog.h"
+#include "app/message_boxes.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -19,6 +22,8 @@ private slots:
     void manualFoundInLayout();
     void builtManualsBesideTheProgram_data();
     void builtManualsBesideTheProgram();
+    void viewerOutcome_data();
+    void viewerOutcome();
 };
 
 void TestHelpManual::initTestCase()
@@ -81,6 +86,49 @@ void TestHelpManual::builtManualsBesideTheProgram()
     QFile manual(url.toLocalFile());
     QVERIFY2(manual.open(QIODevice::ReadOnly), qPrintable(manual.fileName()));
     QCOMPARE(manual.read(5), QByteArray("%PDF-"));
+}
+
+void TestHelpManual::viewerOutcome_data()
+{
+    QTest::addColumn<bool>("german");
+    QTest::addColumn<bool>("viewerOpens");
+    QTest::newRow("English, viewer") << false << true;
+    QTest::newRow("English, no viewer") << false << false;
+    QTest::newRow("German, no viewer") << true << false;
+}
+
+// With no viewer the button must not just close: the message names the manual, so it can be opened by hand.
+void TestHelpManual::viewerOutcome()
+{
+    QFETCH(bool, german);
+    QFETCH(bool, viewerOpens);
+    QList<QUrl> handed;
+    const auto previousOpener = DesktopOpener::setHandler([&](const QUrl &url) {
+        handed << url;
+        return viewerOpens;
+    });
+    QList<MessageBoxes::Request> boxes;
+    const auto previousBoxes = MessageBoxes::setHandler([&](const MessageBoxes::Request &request) {
+        boxes << request;
+        return QMessageBox::Ok;
+    });
+    HelpDialog dialog;
+    QSignalSpy finished(&dialog, &HelpDialog::finished);
+    (german ? dialog.germanButton() : dialog.englishButton())->click();
+    DesktopOpener::setHandler(previousOpener);
+    MessageBoxes::setHandler(previousBoxes);
+
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(german ? "manual_de.pdf" : "manual_en.pdf");
+    QCOMPARE(handed, QList<QUrl>{QUrl::fromLocalFile(path)});
+    QCOMPARE(finished.count(), 1);
+    if (viewerOpens) {
+        QVERIFY(boxes.isEmpty());
+        return;
+    }
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().icon, QMessageBox::Warning);
+    QVERIFY2(boxes.first().text.contains(path), qPrintable(boxes.first().text));
+    QVERIFY2(boxes.first().text.contains(QStringLiteral("No PDF viewer")), qPrintable(boxes.first().text));
 }
 
 QTEST_MAIN(TestHelpManual)

@@ -257,7 +257,9 @@ void TestShellFaults::lossDuringReadFreesThePages()
     QVERIFY(!QApplication::overrideCursor());
     // Nothing was written, so no write lamp claims anything.
     QCOMPARE(writeLooks(m_central), QStringLiteral("0,0,0"));
-    QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+    // The lost target's identity is gone; the bar says where the search looks again.
+    const QString shown = m_window->statusBar()->currentMessage();
+    QVERIFY2(shown.isEmpty() || shown == QStringLiteral("Searching %1 …").arg(m_sim->portPath()), qPrintable(shown));
 }
 
 void TestShellFaults::everyWriteRefusedEnablesTheWindow()

@@ -198,11 +198,19 @@ void TestSupportLog::toolWritesTheLog()
     // The summary is written as the tool ends.
     text = readFile(log);
     QVERIFY2(text.contains(" I pelmar.link: target found on"), text.left(2000).constData());
+    // The first line says what ran, how, and where its log is.
+    const QByteArray start = " I pelmar.log: pelmar " PELMAR_VERSION " started; arguments: " + arguments.join(' ').toUtf8()
+        + "; Qt " + qVersion();
+    QVERIFY2(text.left(text.indexOf('\n')).contains(start), text.left(500).constData());
+    QVERIFY(text.contains("; log " + QFile::encodeName(log) + '\n'));
     QVERIFY(text.contains(" I pelmar.app: window shown"));
     QVERIFY(text.contains(" I pelmar.app: identity shown: 4711 ( @ /dev/pts/"));
     QCOMPARE(text.contains(" I pelmar.watchdog: longest stall: "), watchdog);
     QCOMPARE(text.contains(" D pelmar.link.frames: TX 2a 03 00 00 00 a2 fb 47 ca 23"), trace);
     QCOMPARE(text.contains(" D pelmar.link.frames: RX 2a 83"), trace);
+    // Catalogue names are for the trace; the lines a user reads use words.
+    if (!trace)
+        QVERIFY2(!text.contains("QV__PC_LINK__MSG__CMD__"), text.constData());
 }
 
 QTEST_GUILESS_MAIN(TestSupportLog)

@@ -71,6 +71,8 @@ done
 # Both languages tell the same: the same chapters and the same screenshots.
 count() { grep -o "$1" "$html_dir/manual_$2.html" | sort | uniq -c; }
 [[ $(count '<h[23][ >]' en) == "$(count '<h[23][ >]' de)" ]] || fail "the manuals have different sections"
-[[ $(count 'src="[^"]*"' en) == "$(count 'src="[^"]*"' de)" ]] || fail "the manuals show different screenshots"
+# The German manual may show the German window: "name-de.png" stands for "name.png".
+shots() { grep -o 'src="[^"]*"' "$html_dir/manual_$1.html" | sed 's/-de\.png"$/.png"/' | sort | uniq -c; }
+[[ $(shots en) == "$(shots de)" ]] || fail "the manuals show different screenshots"
 
 (( failures == 0 )) || exit 1

@@ -10,6 +10,7 @@
 #include <QSerialPort>
 #include <QThread>
 #include <QRegularExpression>
+#include <QMutex>
 #include <QtTest>
 
 #include <limits>
@@ -39,6 +40,7 @@ public:
             connectionAtMs.append(clock.elapsed());
         });
         connect(link, &Link::sig_PortMessage, this, [this](const QString &text) { messages.append(text); });
+        connect(link, &Link::sig_SearchStatus, this, [this](const QString &text) { statuses.append(text); });
         clock.start();
     }
     int countOf(quint32 id) const
@@ -50,6 +52,7 @@ public:
     QVector<int> connection;
     QVector<qint64> connectionAtMs;
     QStringList messages;
+    QStringList statuses;
     QElapsedTimer clock;
 };
 
@@ -86,6 +89,7 @@ private slots:
     void namedPortProblemIsTold_data();
     void namedPortProblemIsTold();
     void namedPortMessageFollowsTheReason();
+    void searchSaysWhereItLooks();
     void lossAfterSilenceAndReconnect();
     void unpluggedDeviceIsLostAtOnce();
     void requestsQueuedWhileDisconnectedAreDropped();
@@ -380,6 +384,36 @@ void TestMorvikComm::namedPortProblemIsTold()
     QCOMPARE(m_link->connected(), 0);
 }
 
+// No port at all, then a USB port with the target appearing: each change is told once, and the
+// way to try the tool without a converter comes with "no port".
+void TestMorvikComm::searchSaysWhereItLooks()
+{
+    QList<SystemSerialPort> systemPorts;
+    QMutex portsMutex;
+    m_link = std::make_unique<LinkController>(nullptr, QStringList{});
+    m_link->setPortLister([&] {
+        QMutexLocker lock(&portsMutex);
+        return systemPorts;
+    });
+    m_rec = std::make_unique<Recorder>(m_link.get());
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->statuses.size(), 1, 3000);
+    QCOMPARE(m_rec->statuses.first(), QStringLiteral("No USB serial port present. Plug in the converter, or start "
+                                                     "\"pelmar --simulate\" for a simulated converter."));
+    QTest::qWait(800);
+    QCOMPARE(m_rec->statuses.size(), 1);
+
+    {
+        QMutexLocker lock(&portsMutex);
+        systemPorts = {{QStringLiteral("ttyACM0"), m_target->portPath()}};
+    }
+    QVERIFY(waitConnected(5000));
+    QCOMPARE(m_rec->statuses.size(), 2);
+    QCOMPARE(m_rec->statuses.last(), QStringLiteral("Searching %1 …").arg(m_target->portPath()));
+    QTest::qWait(600);
+    QCOMPARE(m_rec->statuses.size(), 2);
+    m_link.reset(); // before the lister's captures go
+}
+
 void TestMorvikComm::namedPortMessageFollowsTheReason()
 {
     QTemporaryDir dir;
@@ -388,6 +422,7 @@ void TestMorvikComm::namedPortMessageFollowsTheReason()
     startLink({path});
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->messages.size(), 1, 3000);
     QVERIFY2(m_rec->messages.last().contains(QStringLiteral("no such device")), qPrintable(m_rec->messages.last()));
+    QVERIFY2(m_rec->statuses.value(0).startsWith(QStringLiteral("Searching %1").arg(path)), qPrintable(m_rec->statuses.join('|')));
 
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
