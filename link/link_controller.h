@@ -105,6 +105,11 @@ private:
     // Emits `text` for `path` unless it is what was last said about that port.
     void reportPortProblem(const QString &path, const QString &text);
     void removeOutstanding();
+    // The converter may still answer sends of a request the link stopped waiting for; such late
+    // answers must never count for a later request of the same id.
+    void noteOwedAnswers(quint32 id, int sends);
+    // True (and one owed answer fewer) when an answer to `requestId` is a late one.
+    bool takeOwedAnswer(quint32 requestId);
 
     QTimer m_tickTimer;
     QElapsedTimer m_monotonic;
@@ -148,6 +153,13 @@ private:
     int m_queueWrite = 0;
     int m_queueCount = 0;
     quint32 m_outstandingId = 0;
+    // How often the request at the head of the queue has been written.
+    int m_outstandingSends = 0;
+    struct OwedAnswers {
+        int count = 0;
+        qint64 untilMs = 0;
+    };
+    QHash<quint32, OwedAnswers> m_owedAnswers;
     // Loss limit outside Waiting; a request resent after a garbled answer keeps the limit it had
     // while it was being waited for, so a long memory copy is not cut by the idle limit.
     qint64 m_aliveLimitMs = kAliveLossMs;
