@@ -1,6 +1,7 @@
 #include "app/central_widget.h"
 
 #include "app/app_log.h"
+#include "app/compare_dialog.h"
 #include "app/help_dialog.h"
 #include "app/lamp_style.h"
 #include "app/message_boxes.h"
@@ -54,8 +55,23 @@ CentralWidget::CentralWidget(TargetSet *targetSet, QWidget *parent, MorvikComm *
     wireButtons();
     wirePages();
     if (m_link) {
-        connect(m_link, &MorvikComm::sig_DataReceived, this,
-                [this](unsigned int id, unsigned char *) { m_progress.answered(id); });
+        connect(m_link, &MorvikComm::sig_DataReceived, this, [this](unsigned int id, unsigned char *body) {
+            m_progress.answered(id);
+            switch (id) {
+            case responseId(MSG_HW_CONFIG_SET):
+            case responseId(MSG_CALIB_CONFIG_SET):
+            case responseId(MSG_CALIB_TABLE_SET):
+            case responseId(MSG_FLUID_TABLE_SET):
+                m_writeSilence.answered();
+                // A refused last write leaves its lamp red; no read-back waits for it.
+                if (body && recordFromBytes<qv__pc_link__result_t>(body).result != 0
+                    && m_progress.unfinishedWrites().isEmpty())
+                    m_verifyRamWrite = false;
+                break;
+            default:
+                break;
+            }
+        });
     }
 }
 
@@ -150,6 +166,11 @@ void CentralWidget::buildLayout()
     column->addWidget(statusGroup(tr("Write status:          "), m_writeLamps), 0, Qt::AlignTop);
     column->addWidget(m_buttons[ButtonHelp], 0, Qt::AlignBottom);
     column->addWidget(m_buttons[ButtonPrint], 0, Qt::AlignBottom);
+    m_compareButton = new QPushButton(tr("Compare"), this);
+    m_compareButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    m_compareButton->setToolTip(tr("What WRITE would change on the converter (Ctrl+D)"));
+    connect(m_compareButton, &QPushButton::clicked, this, &CentralWidget::compareWithTarget);
+    column->addWidget(m_compareButton, 0, Qt::AlignBottom);
     column->addWidget(new QLabel(this), 4);
 
     auto *row = new QHBoxLayout(this);
@@ -371,6 +392,10 @@ void CentralWidget::RamWrite()
     stopLiveRun();
     const int bytes = queueAll(ramWriteRequests(*m_targetSet));
     qCDebug(lcApp).noquote() << QString::number(bytes) + QStringLiteral("Bytes Written");
+    m_sent = *m_targetSet;
+    m_writeSilence.start();
+    m_verifyRamWrite = true;
+    m_storeFromSequence = false;
     setBusy(false);
 }
 
@@ -386,6 +411,9 @@ void CentralWidget::internalWrite()
     }
     emit sig_setState(StoreInternalPending);
     RamWrite();
+    // The store's read-back decides the lamps.
+    m_verifyRamWrite = false;
+    m_storeFromSequence = true;
     queue(storeRequestId(MemoryInternal));
     setBusy(true);
 }
@@ -403,6 +431,9 @@ void CentralWidget::externalWrite()
     }
     emit sig_setState(StoreExternalPending);
     RamWrite();
+    // The store's read-back decides the lamps.
+    m_verifyRamWrite = false;
+    m_storeFromSequence = true;
     queue(storeRequestId(MemoryExternal));
     setBusy(true);
 }
@@ -498,6 +529,13 @@ void CentralWidget::ConnectionLost()
     m_writeCutOffByLoss = !cutOff.isEmpty();
     // The link drops its queue when it connects again, so nothing of it will be answered.
     m_progress.clear();
+    if (m_readBack.active()) {
+        if (!m_comparing)
+            setStateWrite(m_readBack.memory(), 2);
+        m_readBack.abort();
+        emit sig_showStatus(tr("Read-back not completed: connection to the target lost"), 3000);
+    }
+    m_verifyRamWrite = false;
     // A sequence cut short by the loss would otherwise leave the wait cursor behind.
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
@@ -592,6 +630,7 @@ void CentralWidget::readFromProjectFile(QString fileName)
         emit sig_FluidData(m_targetSet->fluidTables[slot]);
     emit sig_HWConfig(m_targetSet->hwConfig);
     emit sig_Calibconfig(m_targetSet->calibConfig);
+    emit sig_showStatus(tr("Project loaded: Compare (Ctrl+D) shows what WRITE would change on the converter"), 0);
 }
 
 int CentralWidget::getFileIDfromLine(QString line)
