@@ -12,6 +12,7 @@ enum CliExit : int {
     ExitChecksumLibrary = 5,  // the checksum library is not installed
     ExitTransferFailed = 6,   // the target refused a request, or the transfer was cut off
     ExitVerifyMismatch = 7,   // the project read back differs from the one written
+    ExitDiffers = 1,          // diff: the target does not hold the project
 };
 
 // What the command line asks of pelmar-cli.
@@ -25,11 +26,11 @@ struct CliOptions {
     double timeoutS = kDefaultTimeoutS; // --timeout S: how long to look for a target
     bool verbose = false;               // --verbose: the link's own log lines on standard error
 
-    QString command;                    // detect, read, write, flash, live, backup; empty for none
+    QString command;                    // detect, read, write, flash, live, backup, diff; empty for none
     QString file;                       // write FILE.lin, flash FILE.hex, read -o FILE.lin
     QString directory;                  // backup [DIR]
     int memory = 0;                     // 1 RAM, 2 external, 3 internal (read --from, write --to)
-    bool verify = false;                // write --verify
+    bool verify = true;                 // write: read back and compare (--no-verify: false)
     bool noBackup = false;              // flash --no-backup
     int count = 0;                      // live --count N; 0 polls until interrupted
     int intervalMs = kDefaultIntervalMs; // live --interval MS
