@@ -4,6 +4,7 @@
 #include "app/app_log.h"
 #include "app/compare_dialog.h"
 #include "app/message_boxes.h"
+#include "link/config_sequences.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 
@@ -147,6 +148,15 @@ void CentralWidget::finishVerification()
     }
     const bool ok = message.isEmpty();
     setStateWrite(memory, ok ? 1 : 2);
+    if (!ok && memory != MemoryRam && isConnected()) {
+        // The read-back loaded the memory into RAM: what was sent goes back, so the converter does not
+        // run on the memory's old (or empty) content until its next restart.
+        const QVector<SequenceRequest> restore = storeSequence
+            ? ramWriteRequests(m_sent)
+            : QVector<SequenceRequest>{SequenceRequest{MSG_HW_CONFIG_SET, recordToBytes(m_sent.hwConfig)}};
+        queueAll(restore);
+        message += QLatin1Char('\n') + tr("RAM has been written again with what was sent.");
+    }
     qCInfo(lcApp).noquote() << "verification of" << what << (ok ? "passed" : "failed:") << message;
     emit sig_writeVerified(memory, ok, message);
     if (ok) {

@@ -238,6 +238,13 @@ int CliCommands::write()
                                .arg(cause, memoryName(m_options.memory)).arg(differences.size());
             for (const QString &line : ConfigDiff::summary(differences).split(QLatin1Char('\n')))
                 text += QStringLiteral("\n  ") + line;
+            // The read-back loaded the memory into RAM; the converter goes on with what was sent.
+            if (m_options.memory != SequenceProgress::MemoryRam) {
+                TargetSet ignored;
+                text += m_session->run(ramWriteRequests(targetSet), ignored).ok
+                    ? QStringLiteral("\n  RAM has been written again with what was sent.")
+                    : QStringLiteral("\n  RAM could not be written again; it holds what the memory holds.");
+            }
             return fail(ExitVerifyMismatch, text);
         }
     }

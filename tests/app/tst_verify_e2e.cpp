@@ -159,6 +159,10 @@ void TestVerifyEndToEnd::lampIsGreenOnlyWhenTheMemoryHoldsTheWrite()
     QVERIFY2(text.contains(QStringLiteral("hardware configuration analog input point 2 temperature:")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("calibration curve 1 point 3 kFactor:")), qPrintable(text));
     QVERIFY(!text.contains(QStringLiteral("restarted")));
+    // The read-back loaded the worn memory into RAM; what was sent is written there again.
+    QVERIFY(text.endsWith(QStringLiteral("\nRAM has been written again with what was sent.")));
+    QTRY_VERIFY_WITH_TIMEOUT(ConfigDiff::compare(toTargetSet(target.ram()), sent, ConfigDiff::Scope::Written).isEmpty(),
+                             kSequenceTimeoutMs);
 }
 
 void TestVerifyEndToEnd::restartDuringWriteIntIsNotGreen()

@@ -349,7 +349,9 @@ void TestCliEndToEnd::verifyFindsAMemoryThatKeptTheOldProject()
                                                   "written (field: converter -> written):\n  %1: ")
                                        .arg(field)),
              qPrintable(verified.err));
-    QVERIFY2(verified.err.endsWith(QStringLiteral(" -> %1\n").arg(written)), qPrintable(verified.err));
+    QVERIFY2(verified.err.endsWith(QStringLiteral(" -> %1\n  RAM has been written again with what was sent.\n")
+                                       .arg(written)),
+             qPrintable(verified.err));
     QCOMPARE(runCli(write + QStringList{QStringLiteral("--verify")}).exitCode, 7);
     // Only a script that asks not to verify trusts the store's answer.
     const CliRun trusting = runCli(write + QStringList{QStringLiteral("--no-verify")});
