@@ -3,10 +3,12 @@
 #include "app/compare_dialog.h"
 #include "app/message_boxes.h"
 #include "files/project_file.h"
+#include "link/link_controller.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "sim/sim_configuration.h"
 
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -59,6 +61,7 @@ private slots:
     void lampIsGreenOnlyWhenTheMemoryHoldsTheWrite_data();
     void lampIsGreenOnlyWhenTheMemoryHoldsTheWrite();
     void restartDuringWriteIntIsNotGreen();
+    void lateStoreAnswerIsNotCounted();
     void compareListsWhatALoadedProjectChanges();
 
 private:
@@ -193,6 +196,62 @@ void TestVerifyEndToEnd::restartDuringWriteIntIsNotGreen()
     QVERIFY2(text.contains(QStringLiteral("calibration configuration alpha: %1 -> 10.1908455").arg(kAlphaBefore)), qPrintable(text));
     // The flash holds the old configuration the restart reloaded, not what was sent.
     QCOMPARE(target.flash().calibConfig.alpha, flashBefore.calibConfig.alpha);
+}
+
+void TestVerifyEndToEnd::lateStoreAnswerIsNotCounted()
+{
+    QVERIFY(start());
+    SimBridge &sim = m_fixture->sim();
+    // The link and the converter share one clock that the test moves on.
+    QElapsedTimer real;
+    real.start();
+    qint64 advancedMs = 0;
+    auto *link = m_fixture->window()->link()->findChild<LinkController *>();
+    QVERIFY(link);
+    link->setClock([&] { return real.elapsed() + advancedMs; });
+    const auto advance = [&](qint64 ms) {
+        advancedMs += ms;
+        sim.advance(ms);
+    };
+    QVERIFY(m_fixture->pressAndWait(QStringLiteral("READ"), MSG_CALIB_CONFIG_GET, 1, kSequenceTimeoutMs));
+    // A flash slower than the link waits: the store is resent, the connection is lost meanwhile.
+    sim.target().memoryDelays().flashWriteMs = 10000;
+    changeProject(m_fixture->window()->targetSet());
+    QPushButton *writeInt = nullptr;
+    for (QPushButton *button : m_fixture->central()->findChildren<QPushButton *>()) {
+        if (button->text() == QLatin1String("Write INT"))
+            writeInt = button;
+    }
+    QVERIFY(writeInt);
+    writeInt->click();
+    QTRY_COMPARE_WITH_TIMEOUT(sim.countOf(MSG_CALIB_FLUID_DATA_TO_FLASH), 1, kSequenceTimeoutMs);
+    const qint64 firstStoreMs = sim.nowMs();
+    // Past the store's time-out and the loss limit at once: the link gives the store up with the connection.
+    advance(5700);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->window()->connectionLampState(), 2, kSequenceTimeoutMs);
+    QCOMPARE(m_fixture->central()->writeLampState(CentralWidget::MemoryInternal), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_fixture->window()->connectionLampState(), 1, kSequenceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_fixture->central()->isEnabled(), kSequenceTimeoutMs);
+    // Connected and idle, on to where the first store's answer is at most 2 s away.
+    while (sim.nowMs() - firstStoreMs < 8000) {
+        advance(1500);
+        QTest::qWait(700);
+    }
+    QCOMPARE(m_fixture->window()->connectionLampState(), 1);
+
+    // The second "Write INT": its own store is sent...
+    writeInt->click();
+    QTRY_COMPARE_WITH_TIMEOUT(sim.countOf(MSG_CALIB_FLUID_DATA_TO_FLASH), 2, kSequenceTimeoutMs);
+    // ...and the first store's answer falls due while the link waits for the second's.
+    const qint64 toFirstAnswerMs = firstStoreMs + 10000 + 50 - sim.nowMs();
+    QVERIFY2(toFirstAnswerMs >= 0 && toFirstAnswerMs < 2400, qPrintable(QString::number(toFirstAnswerMs)));
+    advance(toFirstAnswerMs);
+    QTest::qWait(1000);
+    // The answer to the first store came, and it does not count as the answer to this one.
+    QCOMPARE(m_fixture->answers(MSG_CALIB_FLUID_DATA_TO_FLASH), 0);
+    QVERIFY(m_fixture->central()->writeLampState(CentralWidget::MemoryInternal) != 1);
+    QVERIFY(!m_fixture->central()->readBackRunning());
+    QCOMPARE(m_fixture->sim().countOf(MSG_CALIB_FLUID_DATA_FROM_FLASH), 0);
 }
 
 void TestVerifyEndToEnd::compareListsWhatALoadedProjectChanges()
