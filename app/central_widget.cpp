@@ -510,6 +510,8 @@ void CentralWidget::catchReleaseTabs(bool enable)
     for (int i : {ButtonWrite, ButtonReadRam, ButtonWriteExt, ButtonWriteInt, ButtonWriteRam,
                   ButtonReadExt, ButtonReadInt, ButtonRead})
         m_buttons[i]->setEnabled(!enable);
+    // A comparison's reads would interleave with the firmware pages.
+    m_compareButton->setEnabled(!enable);
 }
 
 void CentralWidget::ConnectionLost()
