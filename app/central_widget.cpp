@@ -1,6 +1,7 @@
 #include "app/central_widget.h"
 
 #include "app/app_log.h"
+#include "app/compare_dialog.h"
 #include "app/help_dialog.h"
 #include "app/lamp_style.h"
 #include "app/message_boxes.h"
@@ -55,11 +56,24 @@ CentralWidget::CentralWidget(TargetSet *targetSet, QWidget *parent, MorvikComm *
     wireButtons();
     wirePages();
     if (m_link) {
-        connect(m_link, &MorvikComm::sig_DataReceived, this,
-                [this](unsigned int id, unsigned char *) {
-                    m_progress.answered(id);
-                    updateSequenceButtons();
-                });
+        connect(m_link, &MorvikComm::sig_DataReceived, this, [this](unsigned int id, unsigned char *body) {
+            m_progress.answered(id);
+            switch (id) {
+            case responseId(MSG_HW_CONFIG_SET):
+            case responseId(MSG_CALIB_CONFIG_SET):
+            case responseId(MSG_CALIB_TABLE_SET):
+            case responseId(MSG_FLUID_TABLE_SET):
+                m_writeSilence.answered();
+                // A refused last write leaves its lamp red; no read-back waits for it.
+                if (body && recordFromBytes<qv__pc_link__result_t>(body).result != 0
+                    && m_progress.unfinishedWrites().isEmpty())
+                    m_verifyRamWrite = false;
+                break;
+            default:
+                break;
+            }
+            updateSequenceButtons();
+        });
     }
 }
 
@@ -154,6 +168,11 @@ void CentralWidget::buildLayout()
     column->addWidget(statusGroup(tr("Write status:          "), m_writeLamps), 0, Qt::AlignTop);
     column->addWidget(m_buttons[ButtonHelp], 0, Qt::AlignBottom);
     column->addWidget(m_buttons[ButtonPrint], 0, Qt::AlignBottom);
+    m_compareButton = new QPushButton(tr("Compare"), this);
+    m_compareButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    m_compareButton->setToolTip(tr("What WRITE would change on the converter (Ctrl+D)"));
+    connect(m_compareButton, &QPushButton::clicked, this, &CentralWidget::compareWithTarget);
+    column->addWidget(m_compareButton, 0, Qt::AlignBottom);
     column->addWidget(new QLabel(this), 4);
 
     auto *row = new QHBoxLayout(this);
@@ -282,11 +301,14 @@ void CentralWidget::updateSequenceButtons()
 {
     // A second sequence started while the first still waits for answers would leave the pages
     // showing the first one's records instead of what the converter holds.
-    const bool running = !m_progress.isEmpty();
+    // The read-back of a write and a comparison's reads count as running too.
+    const bool running = !m_progress.isEmpty() || m_readBack.active();
     for (int i : {ButtonWrite, ButtonReadRam, ButtonWriteExt, ButtonWriteInt, ButtonWriteRam, ButtonReadExt,
                   ButtonReadInt, ButtonRead})
         m_buttons[i]->setEnabled(!running && !m_firmwareHoldsButtons);
     m_buttons[ButtonWritePickoff]->setEnabled(!running);
+    if (m_compareButton)
+        m_compareButton->setEnabled(!running && !m_firmwareHoldsButtons);
 }
 
 int CentralWidget::queueAll(const QVector<SequenceRequest> &requests)
@@ -399,6 +421,10 @@ void CentralWidget::RamWrite()
     stopLiveRun();
     const int bytes = queueAll(ramWriteRequests(*m_targetSet));
     qCDebug(lcApp).noquote() << QString::number(bytes) + QStringLiteral("Bytes Written");
+    m_sent = *m_targetSet;
+    m_writeSilence.start();
+    m_verifyRamWrite = true;
+    m_storeFromSequence = false;
     setBusy(false);
 }
 
@@ -416,6 +442,9 @@ void CentralWidget::internalWrite()
         return;
     emit sig_setState(StoreInternalPending);
     RamWrite();
+    // The store's read-back decides the lamps.
+    m_verifyRamWrite = false;
+    m_storeFromSequence = true;
     queue(storeRequestId(MemoryInternal));
     setBusy(true);
 }
@@ -435,6 +464,9 @@ void CentralWidget::externalWrite()
         return;
     emit sig_setState(StoreExternalPending);
     RamWrite();
+    // The store's read-back decides the lamps.
+    m_verifyRamWrite = false;
+    m_storeFromSequence = true;
     queue(storeRequestId(MemoryExternal));
     setBusy(true);
 }
@@ -530,6 +562,13 @@ void CentralWidget::ConnectionLost()
     // The link drops its queue when it connects again, so nothing of it will be answered.
     m_progress.clear();
     updateSequenceButtons();
+    if (m_readBack.active()) {
+        if (!m_comparing)
+            setStateWrite(m_readBack.memory(), 2);
+        m_readBack.abort();
+        emit sig_showStatus(tr("Read-back not completed: connection to the target lost"), 3000);
+    }
+    m_verifyRamWrite = false;
     // A sequence cut short by the loss would otherwise leave the wait cursor behind.
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
@@ -636,6 +675,7 @@ void CentralWidget::readFromProjectFile(QString fileName)
         emit sig_FluidData(m_targetSet->fluidTables[slot]);
     emit sig_HWConfig(m_targetSet->hwConfig);
     emit sig_Calibconfig(loadedConfig);
+    emit sig_showStatus(tr("Project loaded: Compare (Ctrl+D) shows what WRITE would change on the converter"), 0);
 }
 
 int CentralWidget::getFileIDfromLine(QString line)

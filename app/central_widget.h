@@ -1,7 +1,11 @@
 #pragma once
 
+#include "link/answer_silence.h"
+#include "link/config_diff.h"
 #include "link/device_records.h"
+#include "link/read_back.h"
 #include "link/sequence_progress.h"
+#include "link/target_set.h"
 
 #include <QMetaObject>
 #include <QWidget>
@@ -9,6 +13,7 @@
 #include <array>
 #include <cstdint>
 
+class CompareDialog;
 class MorvikComm;
 struct SequenceRequest;
 class QLabel;
@@ -20,7 +25,6 @@ class TabFirmwareUpdate;
 class TabFluidData;
 class TabMasterSettings;
 class TabSettings;
-struct TargetSet;
 
 // The main window's content: the pages, the column of read/write buttons with their lamps,
 // the sequences that move the configuration between target and target set, and the relays
@@ -57,7 +61,22 @@ public:
     // The tag of a project file line ("$1000:" gives 1000), -1 for a line without one.
     static int getFileIDfromLine(QString line);
 
+    // An answer the running read-back (a verification or a comparison) uses; true when used up here.
+    bool takeReadBack(unsigned int id, const unsigned char *body);
+    // A store into `memory` was acknowledged: its lamp waits for the read-back. False when none
+    // could start (no connection); the caller then reports the store as before.
+    bool verifyStore(int memory);
+    // A plain "Write RAM" waits for its read-back before the RAM lamp turns green.
+    bool holdsRamLamp() const { return m_verifyRamWrite; }
+    // The last RAM write acknowledgement of "Write RAM" is in: true when its read-back has started.
+    bool verifyRamWrite();
+    bool readBackRunning() const { return m_readBack.active(); }
+    // The view of the last comparison; null before the first.
+    CompareDialog *compareDialog() const { return m_compareDialog; }
+
 signals:
+    // A read-back after a write has ended; `ok` when the memory holds what was written.
+    void sig_writeVerified(int memory, bool ok, const QString &message);
     void sig_LiveRunStart();
     void sig_LiveRunStop();
     void sig_StartSimulation();
@@ -118,6 +137,8 @@ public slots:
     // The factory pages are no tabs of the everyday page set; experts open them by key.
     void openMasterSettingsPage();
     void openFirmwarePage();
+    // Reads the converter's RAM afresh and shows where it differs from the working copy.
+    void compareWithTarget();
 
 private:
     enum Button {
@@ -146,6 +167,9 @@ private:
     void updateSequenceButtons();
     // Stores a lamp look; false for an unknown memory id or state.
     bool setLamp(std::array<QLabel *, 4> &lamps, int id, int state);
+    bool startReadBack(int memory);
+    void finishReadBack();
+    void finishVerification();
 
     MorvikComm *m_link = nullptr;
     TargetSet *m_targetSet = nullptr;
@@ -168,4 +192,15 @@ private:
     bool m_fluidHeldByCompensation = false;
     QMetaObject::Connection m_forceRestore;
     QMetaObject::Connection m_forceRestoreOnce;
+
+    QPushButton *m_compareButton = nullptr;
+    CompareDialog *m_compareDialog = nullptr;
+    ReadBack m_readBack;
+    bool m_comparing = false;
+    // What the last RAM write sent, compared with what is read back after it.
+    TargetSet m_sent;
+    bool m_storeFromSequence = false;
+    bool m_verifyRamWrite = false;
+    // Pauses among the RAM write acknowledgements: a converter that restarted meanwhile.
+    AnswerSilence m_writeSilence;
 };

@@ -249,6 +249,9 @@ void myMainWindow::DataReceived(unsigned int id, unsigned char *body)
     std::array<unsigned char, kMaxBodyBytes> copy{};
     std::memcpy(copy.data(), body, size_t(length));
     const unsigned char *data = copy.data();
+    // A read-back after a write (or for a comparison) never touches the working copy.
+    if (m_centralWidget->takeReadBack(id, data))
+        return;
 
     // The firmware update's backup reads into its own set; the working copy and the pages keep
     // what the user has, edits included.
@@ -365,13 +368,16 @@ void myMainWindow::handleWriteAck(quint32 id, const unsigned char *body, const Q
             m_centralWidget->setEnabled(true);
         return;
     }
-    m_centralWidget->setStateWrite(CentralWidget::MemoryRam, 1);
+    if (!m_centralWidget->holdsRamLamp())
+        m_centralWidget->setStateWrite(CentralWidget::MemoryRam, 1);
     if (m_sequenceState == CentralWidget::StoreExternalPending
         || m_sequenceState == CentralWidget::StoreInternalPending) {
         // The store request follows; it re-enables the widget.
         m_centralWidget->setEnabled(false);
         return;
     }
+    if (m_centralWidget->verifyRamWrite())
+        return;
     enableCentral();
     showStatus(successText, kSuccessMessageMs);
 }
@@ -385,6 +391,11 @@ void myMainWindow::handleStoreOrLoad(quint32 id, const unsigned char *body)
     CentralWidget *central = m_centralWidget;
     switch (id) {
     case responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM):
+        // Green only once the read-back shows the memory holds what was sent.
+        if (ok && central->verifyStore(CentralWidget::MemoryExternal)) {
+            m_sequenceState = 0;
+            break;
+        }
         central->setStateWrite(CentralWidget::MemoryExternal, ok ? 1 : 2);
         if (ok)
             showStatus(tr("Calib Fluid to external memory"), kSuccessMessageMs);
@@ -403,6 +414,10 @@ void myMainWindow::handleStoreOrLoad(quint32 id, const unsigned char *body)
         central->setEnabled(true);
         break;
     case responseId(MSG_CALIB_FLUID_DATA_TO_FLASH):
+        if (ok && central->verifyStore(CentralWidget::MemoryInternal)) {
+            m_sequenceState = 0;
+            break;
+        }
         if (ok) {
             central->setStateWrite(CentralWidget::MemoryInternal, 1);
             if (m_sequenceState != CentralWidget::StoreExternalPending) {
@@ -448,8 +463,11 @@ void myMainWindow::handleIdentification(const unsigned char *body)
         + QStringLiteral(" ) FW: ") + m_firmwareText + QStringLiteral(" HW: ") + m_hardwareText;
     if (identity != m_shownIdentity)
         qCInfo(lcApp).noquote() << "identity shown:" << identity;
+    // A message the user still has to read (a loaded project's offer to compare) is not covered by
+    // the keep-alive's identity; the identity comes back when it changes or the bar is empty.
+    if (identity != m_shownIdentity || m_statusBar->currentMessage().isEmpty())
+        showStatus(identity, 0);
     m_shownIdentity = identity;
-    showStatus(identity, 0);
     setArrowCursor();
 }
 

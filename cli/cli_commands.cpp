@@ -12,6 +12,8 @@
 #include "files/project_text.h"
 #include "firmware/fw_updater.h"
 #include "firmware/hex_loader.h"
+#include "link/answer_silence.h"
+#include "link/config_diff.h"
 #include "link/link_controller.h"
 #include "link/message_catalogue.h"
 #include "link/sequence_progress.h"
@@ -63,29 +65,6 @@ QJsonObject deviceJson(const qv__pc_link__get_id_data_t &id, const QString &port
             {QStringLiteral("port"), port},
             {QStringLiteral("firmware"), QString::fromLocal8Bit(textField(id.firmwareVersion))},
             {QStringLiteral("hardware"), qint64(id.hardwareVersion)}};
-}
-
-// The record holding the first difference of two project parts, for the message of a failed
-// verification.
-QString firstDifferingRecord(const QByteArray &a, const QByteArray &b)
-{
-    int at = 0;
-    while (at < a.size() && at < b.size() && a.at(at) == b.at(at))
-        ++at;
-    const auto within = [at](std::size_t offset, std::size_t size) {
-        return std::size_t(at) >= offset && std::size_t(at) < offset + size;
-    };
-    if (within(offsetof(TargetSet, calibConfig), sizeof(TargetSet::calibConfig)))
-        return QStringLiteral("the calibration configuration");
-    if (within(offsetof(TargetSet, hwConfig), sizeof(TargetSet::hwConfig)))
-        return QStringLiteral("the hardware configuration");
-    if (within(offsetof(TargetSet, fluidTables), sizeof(TargetSet::fluidTables)))
-        return QStringLiteral("fluid table %1")
-            .arg((std::size_t(at) - offsetof(TargetSet, fluidTables)) / sizeof(qv__pc_link__fluid_table_t));
-    if (within(offsetof(TargetSet, calibTables), sizeof(TargetSet::calibTables)))
-        return QStringLiteral("calibration table %1")
-            .arg((std::size_t(at) - offsetof(TargetSet, calibTables)) / sizeof(qv__pc_link__calib_table_t));
-    return QStringLiteral("the identification");
 }
 
 } // namespace
@@ -173,6 +152,8 @@ int CliCommands::runCommand()
         return backup();
     if (command == QLatin1String("ports"))
         return ports();
+    if (command == QLatin1String("diff"))
+        return diff();
     return fail(ExitUsage, QStringLiteral("unknown command \"%1\"").arg(command));
 }
 
@@ -362,9 +343,16 @@ int CliCommands::write()
     applyProjectPart(project, targetSet);
     const QString label = QStringLiteral("write %1").arg(memoryName(m_options.memory));
     TargetSet unchanged = targetSet;
+    AnswerSilence silence;
     const TargetSession::Outcome written =
-        m_session->run(writeSequence(targetSet, m_options.memory), unchanged,
-                       [&](int done, int total) { m_progress.step(label, done, total); });
+        m_session->run(writeSequence(targetSet, m_options.memory), unchanged, [&](int done, int total) {
+            // The store itself may take seconds; only a pause among the RAM writes tells of a restart.
+            if (done == 0)
+                silence.start();
+            else if (done < total)
+                silence.answered();
+            m_progress.step(label, done, total);
+        });
     if (!written.ok)
         return fail(ExitTransferFailed, QStringLiteral("%1 not completed: %2").arg(label, written.error));
     m_progress.finish();
@@ -374,12 +362,25 @@ int CliCommands::write()
         if (const int status = readConfiguration(m_options.memory, readBack,
                                                  QStringLiteral("verify %1").arg(memoryName(m_options.memory))))
             return status;
-        const QByteArray expected = projectPartBytes(targetSet);
-        const QByteArray actual = projectPartBytes(readBack);
-        if (expected != actual)
-            return fail(ExitVerifyMismatch,
-                        QStringLiteral("verification failed: the project read back from %1 differs in %2")
-                            .arg(memoryName(m_options.memory), firstDifferingRecord(expected, actual)));
+        const QVector<FieldDifference> differences = ConfigDiff::compare(readBack, targetSet, ConfigDiff::Scope::Written);
+        if (!differences.isEmpty()) {
+            const QString cause = silence.heard()
+                ? QStringLiteral("the converter restarted during the write; ")
+                : QString();
+            QString text = QStringLiteral("verification failed: %1%2 holds %3 field(s) other than written "
+                                          "(field: converter -> written):")
+                               .arg(cause, memoryName(m_options.memory)).arg(differences.size());
+            for (const QString &line : ConfigDiff::summary(differences).split(QLatin1Char('\n')))
+                text += QStringLiteral("\n  ") + line;
+            // The read-back loaded the memory into RAM; the converter goes on with what was sent.
+            if (m_options.memory != SequenceProgress::MemoryRam) {
+                TargetSet ignored;
+                text += m_session->run(ramWriteRequests(targetSet), ignored).ok
+                    ? QStringLiteral("\n  RAM has been written again with what was sent.")
+                    : QStringLiteral("\n  RAM could not be written again; it holds what the memory holds.");
+            }
+            return fail(ExitVerifyMismatch, text);
+        }
     }
     printResult(QStringLiteral("written to %1%2").arg(memoryName(m_options.memory),
                                                        m_options.verify ? QStringLiteral(", verified") : QString()));

@@ -56,6 +56,7 @@ private:
     int flash();
     int live();
     int backup();
+    int diff(); // cli_diff.cpp
 
     // Prints "pelmar-cli: text" on standard error and returns `code`.
     int fail(int code, const QString &text);

@@ -121,10 +121,11 @@ const char kProgramHelp[] =
     "                                       usable or not\n"
     "  read [--from ram|int|ext] -o FILE.lin  read the configuration into a project file\n"
     "                                       (-o - writes it to standard output)\n"
-    "  write FILE.lin [--to ram|int|ext] [--verify]  write a project file to the target\n"
+    "  write FILE.lin [--to ram|int|ext] [--no-verify]  write a project file to the target\n"
     "  flash FILE.hex [--no-backup]         update the target's firmware\n"
     "  live [--count N] [--interval MS]     live data as CSV on standard output\n"
     "  backup [DIR]                         save the configuration as <id>_<date>_<time>.lin\n"
+    "  diff FILE.lin [--from ram|int|ext]   list the fields where the target differs from a project\n"
     "\n"
     "Exit status:\n"
     "  0 success\n"
@@ -134,6 +135,7 @@ const char kProgramHelp[] =
     "  5 checksum library missing\n"
     "  6 the target refused a request or the transfer was not completed\n"
     "  7 verification failed: the project read back differs\n"
+    "  1 diff only: the target differs from the project\n"
     "  141 standard output was closed (for example `| head -1`): the job ends quietly\n"
     "\n"
     "Results go to standard output; progress and messages to standard error.\n"
@@ -175,13 +177,22 @@ const QHash<QString, const char *> &commandHelps()
          "hardware), the memory, the file (when -o is given) and the records hwConfig,\n"
          "calibConfig, calibTables and fluidTables with their fields; -o is then optional.\n"},
         {QStringLiteral("write"),
-         "Usage: pelmar-cli [OPTIONS] write FILE.lin [--to ram|int|ext] [--verify]\n"
+         "Usage: pelmar-cli [OPTIONS] write FILE.lin [--to ram|int|ext] [--no-verify]\n"
          "\n"
          "Checks the project file (nothing is sent for a file that fails), reads the target,\n"
          "lays the project over what was read, so the target's own fields (crystal factors, DAC\n"
          "adjustment, master code) are kept, and writes it to RAM. --to int (the default) or\n"
-         "--to ext then stores RAM in that memory; --to ram stores nothing. --verify reads the\n"
-         "configuration back from where it was stored and compares the project byte for byte.\n"},
+         "--to ext then stores RAM in that memory; --to ram stores nothing. Then the configuration\n"
+         "is read back from where it was stored and compared field by field with what was sent;\n"
+         "a difference ends with status 7 and names the fields. --no-verify skips the read-back\n"
+         "(--verify is accepted and changes nothing).\n"},
+        {QStringLiteral("diff"),
+         "Usage: pelmar-cli [OPTIONS] diff FILE.lin [--from ram|int|ext]\n"
+         "\n"
+         "Reads the configuration (after the copy from --from int or ext into RAM; default ram)\n"
+         "and prints every field in which it differs from the project file, one per line:\n"
+         "\"section field: converter -> project\". Status 0 when the target holds the project,\n"
+         "1 when it differs.\n"},
         {QStringLiteral("flash"),
          "Usage: pelmar-cli [OPTIONS] flash FILE.hex [--no-backup]\n"
          "\n"
@@ -278,7 +289,7 @@ void parseCommandArguments(const Words &words, int index, CliOptions &options)
         } else if (command == QLatin1String("read") && (word.is("-o") || word.is("--output"))) {
             if (takeValue(words, index, value, error))
                 options.file = value;
-        } else if ((command == QLatin1String("read") && word.is("--from"))
+        } else if (((command == QLatin1String("read") || command == QLatin1String("diff")) && word.is("--from"))
                    || (command == QLatin1String("write") && word.is("--to"))) {
             if (takeValue(words, index, value, error)) {
                 options.memory = memoryFromName(value);
@@ -286,7 +297,10 @@ void parseCommandArguments(const Words &words, int index, CliOptions &options)
                     error = QStringLiteral("%1 takes ram, int or ext, not \"%2\"").arg(word.text, value);
             }
         } else if (command == QLatin1String("write") && word.is("--verify")) {
-            options.verify = isSwitch(word, error);
+            // Verifying is the default; the option stays for scripts that name it.
+            isSwitch(word, error);
+        } else if (command == QLatin1String("write") && word.is("--no-verify")) {
+            options.verify = !isSwitch(word, error);
         } else if (command == QLatin1String("flash") && word.is("--no-backup")) {
             options.noBackup = isSwitch(word, error);
         } else if (command == QLatin1String("live") && word.is("--count")) {
@@ -306,7 +320,8 @@ void parseCommandArguments(const Words &words, int index, CliOptions &options)
     if (!error.isEmpty() || options.showHelp)
         return;
 
-    const bool takesFile = command == QLatin1String("write") || command == QLatin1String("flash");
+    const bool takesFile = command == QLatin1String("write") || command == QLatin1String("flash")
+        || command == QLatin1String("diff");
     const int allowed = takesFile || command == QLatin1String("backup") ? 1 : 0;
     if (positional.size() > allowed) {
         error = QStringLiteral("%1: unexpected argument \"%2\"").arg(command, positional.at(allowed));
@@ -340,7 +355,8 @@ void parseCommandArguments(const Words &words, int index, CliOptions &options)
 QStringList CliOptions::commands()
 {
     return {QStringLiteral("detect"), QStringLiteral("read"), QStringLiteral("write"),
-            QStringLiteral("flash"), QStringLiteral("live"), QStringLiteral("backup"), QStringLiteral("ports")};
+            QStringLiteral("flash"), QStringLiteral("live"), QStringLiteral("backup"), QStringLiteral("ports"),
+            QStringLiteral("diff")};
 }
 
 QStringList CliOptions::jsonCommands()

@@ -13,6 +13,7 @@ enum CliExit : int {
     ExitTransferFailed = 6,   // the target refused a request, or the transfer was cut off
     ExitVerifyMismatch = 7,   // the project read back differs from the one written
     ExitOutputClosed = 141,   // standard output was closed (as a shell reports a death by SIGPIPE)
+    ExitDiffers = 1,          // diff: the target does not hold the project
 };
 
 // What the command line asks of pelmar-cli.
@@ -30,11 +31,11 @@ struct CliOptions {
     bool json = false;                  // --format json: results as JSON on standard output
     QString logFile;                    // --log FILE: the support log there instead of its folder
 
-    QString command;                    // detect, read, write, flash, live, backup; empty for none
-    QString file;                       // write FILE.lin, flash FILE.hex, read -o FILE.lin ("-": standard output)
+    QString command;                    // detect, ports, read, write, flash, live, backup, diff; empty for none
+    QString file;                       // write FILE.lin, flash FILE.hex, diff FILE.lin, read -o FILE.lin ("-": standard output)
     QString directory;                  // backup [DIR]
     int memory = 0;                     // 1 RAM, 2 external, 3 internal (read --from, write --to)
-    bool verify = false;                // write --verify
+    bool verify = true;                 // write: read back and compare (--no-verify: false)
     bool noBackup = false;              // flash --no-backup
     int count = 0;                      // live --count N; 0 polls until interrupted
     int intervalMs = kDefaultIntervalMs; // live --interval MS

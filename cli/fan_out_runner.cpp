@@ -58,7 +58,7 @@ bool FanOutRunner::applies(const CliOptions &options)
 QStringList FanOutRunner::commands()
 {
     return {QStringLiteral("detect"), QStringLiteral("read"), QStringLiteral("write"), QStringLiteral("flash"),
-            QStringLiteral("live"), QStringLiteral("backup")};
+            QStringLiteral("live"), QStringLiteral("backup"), QStringLiteral("diff")};
 }
 
 QVector<ConverterResult> FanOutRunner::results() const

@@ -37,6 +37,14 @@ bool isMemoryCopyRequest(quint32 id)
     return id == MSG_CALIB_FLUID_DATA_TO_EEPROM || id == MSG_CALIB_FLUID_DATA_FROM_EEPROM;
 }
 
+// How long after its last send a late answer may still come: a memory copy may run long past its
+// time-out; other requests are answered at once or not at all.
+qint64 lateAnswerWindowMs(quint32 id)
+{
+    const bool copy = id >= MSG_CALIB_FLUID_DATA_TO_EEPROM && id <= MSG_CALIB_FLUID_DATA_FROM_FLASH;
+    return copy ? LinkController::kAliveLossWaitingMs : LinkController::kAliveLossMs;
+}
+
 enum class ProbeReply { Incomplete, Target, Stranger };
 
 // A target answers the probe with a whole identification frame that passes its checksum; anything
@@ -192,9 +200,31 @@ void LinkController::appendLocked(quint32 id, const void *body, int length, bool
     ++m_queueCount;
 }
 
+void LinkController::noteOwedAnswers(quint32 id, int sends)
+{
+    if (sends <= 0)
+        return;
+    OwedAnswers &owed = m_owedAnswers[id];
+    owed.count += sends;
+    owed.untilMs = now() + lateAnswerWindowMs(id);
+}
+
+bool LinkController::takeOwedAnswer(quint32 requestId)
+{
+    const auto it = m_owedAnswers.find(requestId);
+    if (it == m_owedAnswers.end())
+        return false;
+    const bool late = it->count > 0 && now() <= it->untilMs;
+    if (late && --it->count > 0)
+        return true;
+    m_owedAnswers.erase(it);
+    return late;
+}
+
 void LinkController::removeOutstanding()
 {
     m_aliveLimitMs = kAliveLossMs;
+    m_outstandingSends = 0;
     QMutexLocker lock(&m_queueMutex);
     if (m_queueCount == 0)
         return;
@@ -383,6 +413,7 @@ void LinkController::targetFound()
         m_queueRead = m_queueWrite = m_queueCount = 0;
         m_waitingForRoom.clear();
     }
+    m_outstandingSends = 0;
     m_ringRead = m_ringWrite = m_ringCount = 0;
     m_decoder = FrameDecoder(FrameDecoder::Accept::Responses);
     m_requestStarted = m_idleStarted = m_aliveStarted = now();
@@ -405,6 +436,9 @@ void LinkController::targetFound()
 void LinkController::loseConnection()
 {
     qCInfo(lcLink) << "connection to target lost on" << m_portPath;
+    // A request cut off here may still be answered once the connection is back.
+    noteOwedAnswers(m_outstandingId, m_outstandingSends);
+    m_outstandingSends = 0;
     dropPort();
     m_connected = 0;
     m_state = State::Searching;
@@ -474,6 +508,7 @@ void LinkController::stepIdle()
         body = slot.body.data();
     }
     m_outstandingId = id;
+    ++m_outstandingSends;
     writeFrame(buildFrame(id, body));
     m_state = State::Sending;
 }
@@ -514,6 +549,7 @@ void LinkController::stepWaiting()
             // The target may still be copying; report a failure instead of starting another copy.
             qCWarning(lcLink).noquote() << messageWords(m_outstandingId) << "timed out";
             std::array<quint8, 4> result{quint8(kResultTimedOut), 0, 0, 0};
+            noteOwedAnswers(m_outstandingId, m_outstandingSends);
             removeOutstanding();
             m_state = State::Idle;
             m_aliveStarted = now();
@@ -536,10 +572,19 @@ void LinkController::stepWaiting()
         }
         if (delivery.id != responseId(m_outstandingId)) {
             // A late answer to an abandoned request, or another program's: it answers nothing asked now.
+            if (delivery.id >= kResponseBit)
+                takeOwedAnswer(delivery.id - kResponseBit);
             qCWarning(lcLink).noquote() << "dropped the" << messageWords(delivery.id) << "while waiting for the"
                                         << messageWords(responseId(m_outstandingId));
             return;
         }
+        if (takeOwedAnswer(m_outstandingId)) {
+            // Same id, but owed to an earlier request the link gave up on: this one is still unanswered.
+            qCWarning(lcLink).noquote() << "dropped a late" << messageWords(delivery.id) << "of an earlier request";
+            return;
+        }
+        // Sends of this request beyond the one answered may still be answered later.
+        noteOwedAnswers(m_outstandingId, m_outstandingSends - 1);
         removeOutstanding();
         m_state = State::Idle;
         emit sig_DataReceived(delivery.id, delivery.body.data());

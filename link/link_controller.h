@@ -116,6 +116,11 @@ private:
     void reportPortProblem(const QString &path, const QString &text);
     void removeOutstanding();
     void appendLocked(quint32 id, const void *body, int length, bool latest = false);
+    // The converter may still answer sends of a request the link stopped waiting for; such late
+    // answers must never count for a later request of the same id.
+    void noteOwedAnswers(quint32 id, int sends);
+    // True (and one owed answer fewer) when an answer to `requestId` is a late one.
+    bool takeOwedAnswer(quint32 requestId);
 
     QTimer m_tickTimer;
     QElapsedTimer m_monotonic;
@@ -163,6 +168,13 @@ private:
     // Requests of queueLatest that found the queue full, one per id, in the order they came.
     QVector<Slot> m_waitingForRoom;
     quint32 m_outstandingId = 0;
+    // How often the request at the head of the queue has been written.
+    int m_outstandingSends = 0;
+    struct OwedAnswers {
+        int count = 0;
+        qint64 untilMs = 0;
+    };
+    QHash<quint32, OwedAnswers> m_owedAnswers;
     // Loss limit outside Waiting; a request resent after a garbled answer keeps the limit it had
     // while it was being waited for, so a long memory copy is not cut by the idle limit.
     qint64 m_aliveLimitMs = kAliveLossMs;

@@ -36,7 +36,7 @@ int SimBridge::countOf(quint32 id) const
 
 void SimBridge::poll()
 {
-    const qint64 now = m_clock.elapsed();
+    const qint64 now = nowMs();
     const QByteArray input = m_pty.readAvailable();
     for (char c : input) {
         if (m_decoder.decodeByte(quint8(c))) {

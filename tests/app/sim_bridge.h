@@ -29,7 +29,9 @@ public:
     QString portPath() const { return m_pty.slavePath(); }
     SimTarget &target() { return m_target; }
     // The target's clock, for scheduling silences.
-    qint64 nowMs() const { return m_clock.elapsed(); }
+    qint64 nowMs() const { return m_clock.elapsed() + m_advancedMs; }
+    // Moves the target's clock on, so long memory copies fall due without waiting for them.
+    void advance(qint64 ms) { m_advancedMs += ms; }
 
     // Bytes on the line that did not come from the target (another program, a stale answer).
     void inject(const QByteArray &bytes) { m_pty.write(bytes); }
@@ -53,4 +55,5 @@ private:
     TestPty m_pty;
     QTimer m_pollTimer;
     QElapsedTimer m_clock;
+    qint64 m_advancedMs = 0;
 };

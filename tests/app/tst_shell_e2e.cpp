@@ -181,16 +181,15 @@ void TestShellEndToEnd::buttonSequences_data()
                               << true << 0u << "1,0,1" << "0,0,0";
     QTest::newRow("Read EXT") << "Read EXT" << (QVector<Expected>{{MSG_CALIB_FLUID_DATA_FROM_EEPROM, -1}} + read)
                               << true << 0u << "1,1,0" << "0,0,0";
-    QTest::newRow("Write RAM") << "Write RAM" << write << false << 0u << "0,0,0" << "1,0,0";
-    QTest::newRow("Write INT") << "Write INT" << (write + QVector<Expected>{{MSG_CALIB_FLUID_DATA_TO_FLASH, -1}})
-                               << true << 2u << "0,0,0" << "1,0,1";
-    QTest::newRow("WRITE") << "WRITE" << (write + QVector<Expected>{{MSG_CALIB_FLUID_DATA_TO_FLASH, -1}})
-                           << true << 2u << "0,0,0" << "1,0,1";
-    QTest::newRow("Write EXT") << "Write EXT" << (write + QVector<Expected>{{MSG_CALIB_FLUID_DATA_TO_EEPROM, -1}})
-                               << true << 1u << "0,0,0" << "1,1,0";
-    QTest::newRow("WRITE Pickoff") << "WRITE Pickoff"
-                                   << (write + QVector<Expected>{{MSG_CALIB_FLUID_DATA_TO_EEPROM, -1}})
-                                   << true << 1u << "0,0,0" << "1,1,0";
+    // Every write ends with the read-back of the memory written (a store's memory loaded into RAM first).
+    const QVector<Expected> storeInt{{MSG_CALIB_FLUID_DATA_TO_FLASH, -1}, {MSG_CALIB_FLUID_DATA_FROM_FLASH, -1}};
+    const QVector<Expected> storeExt{{MSG_CALIB_FLUID_DATA_TO_EEPROM, -1}, {MSG_CALIB_FLUID_DATA_FROM_EEPROM, -1}};
+    QTest::newRow("Write RAM") << "Write RAM" << (write + read) << false << 0u << "0,0,0" << "1,0,0";
+    QTest::newRow("Write INT") << "Write INT" << (write + storeInt + read) << true << 2u << "0,0,0" << "1,0,1";
+    QTest::newRow("WRITE") << "WRITE" << (write + storeInt + read) << true << 2u << "0,0,0" << "1,0,1";
+    QTest::newRow("Write EXT") << "Write EXT" << (write + storeExt + read) << true << 1u << "0,0,0" << "1,1,0";
+    QTest::newRow("WRITE Pickoff") << "WRITE Pickoff" << (write + storeExt + read) << true << 1u << "0,0,0"
+                                   << "1,1,0";
 }
 
 void TestShellEndToEnd::buttonSequences()
@@ -309,7 +308,8 @@ void TestShellEndToEnd::writeChangesTheSimulatorsRam()
     m_responseMark = m_responses.size();
     findButton(m_central, QStringLiteral("Write RAM"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_FLUID_TABLE_SET)) == 5, kSequenceTimeoutMs);
-    QCOMPARE(writeLamps(m_central), QStringLiteral("1,0,0"));
+    // Green once the read-back of RAM holds what was sent.
+    QTRY_COMPARE_WITH_TIMEOUT(writeLamps(m_central), QStringLiteral("1,0,0"), kSequenceTimeoutMs);
 
     const SimConfiguration &ram = m_sim->target().ram();
     QCOMPARE(bytesOf(ram.calibConfig), bytesOf(edited.calibConfig));

@@ -214,9 +214,10 @@ void TestShellFaults::plainWriteAfterCutOffStoreEnablesTheWindow()
     findButton(m_central, QStringLiteral("Write RAM"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_FLUID_TABLE_SET))), acksBefore + 5,
                               kSequenceTimeoutMs);
-    QVERIFY(m_central->isEnabled());
+    // The read-back of RAM follows the last acknowledgement; then the window is free again.
+    QTRY_VERIFY_WITH_TIMEOUT(m_central->isEnabled(), kSequenceTimeoutMs);
     QCOMPARE(writeLooks(m_central), QStringLiteral("1,0,0"));
-    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Fluid-Table to RAM"));
+    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Verified: RAM holds what was written"));
 }
 
 void TestShellFaults::lossDuringReadFreesThePages_data()

@@ -3,6 +3,7 @@
 #include "files/project_text.h"
 #include "firmware/hex_loader.h"
 #include "firmware/hex_text.h"
+#include "link/config_diff.h"
 #include "link/config_sequences.h"
 #include "link/port_discovery.h"
 #include "sim/sim_configuration.h"
@@ -63,6 +64,12 @@ public:
     }
 
     QString device() const { return m_device; }
+    // A line on the simulator's control channel (its standard input).
+    void control(const char *command)
+    {
+        m_process.write(QByteArray(command) + '\n');
+        m_process.waitForBytesWritten(1000);
+    }
 
     // The requests the simulator has received so far, by name.
     QStringList received()
@@ -227,6 +234,8 @@ private slots:
     void unsendableProjectSendsNothing();
     void verifyFindsAMemoryThatKeptTheOldProject_data();
     void verifyFindsAMemoryThatKeptTheOldProject();
+    void restartDuringTheWriteIsNamed();
+    void diffListsTheFields();
     void liveGivesCsvLines();
     void liveAsJsonLines();
     void liveEndsCleanlyOnTermination();
@@ -672,18 +681,20 @@ void TestCliEndToEnd::writeToRamStoresNothing()
 void TestCliEndToEnd::verifyFindsAMemoryThatKeptTheOldProject_data()
 {
     QTest::addColumn<int>("change");
-    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("written");
 
-    QTest::newRow("alpha") << 0 << "the calibration configuration";
-    QTest::newRow("analog input table") << 1 << "the hardware configuration";
-    QTest::newRow("fluid name") << 2 << "fluid table 2";
-    QTest::newRow("calibration point") << 3 << "calibration table 1";
+    QTest::newRow("alpha") << 0 << "calibration configuration alpha" << "0.375";
+    QTest::newRow("analog input table") << 1 << "hardware configuration analog input point 2 voltage" << "1.25 V";
+    QTest::newRow("fluid name") << 2 << "fluid table 3 fluidName" << "\"Worn fluid\"";
+    QTest::newRow("calibration point") << 3 << "calibration curve 2 point 4 kFactor" << "99.5 pulses/l";
 }
 
 void TestCliEndToEnd::verifyFindsAMemoryThatKeptTheOldProject()
 {
     QFETCH(int, change);
-    QFETCH(QString, record);
+    QFETCH(QString, field);
+    QFETCH(QString, written);
 
     SimUnderTest sim;
     QVERIFY(sim.start({QStringLiteral("--worn-eeprom"), QStringLiteral("1")}));
@@ -698,15 +709,78 @@ void TestCliEndToEnd::verifyFindsAMemoryThatKeptTheOldProject()
     QVERIFY(saveProjectFile(set, project).ok);
     const QStringList write{QStringLiteral("--port"), sim.device(), QStringLiteral("write"), project,
                             QStringLiteral("--to"), QStringLiteral("ext")};
-    // The target says the store succeeded; only the read-back shows it did not.
-    const CliRun trusting = runCli(write);
-    QCOMPARE(trusting.exitCode, 0);
-    const CliRun verified = runCli(write + QStringList{QStringLiteral("--verify")});
+    // The target says the store succeeded; the read-back, done without being asked, shows it did not.
+    const CliRun verified = runCli(write);
     QCOMPARE(verified.exitCode, 7);
     QVERIFY(verified.out.isEmpty());
-    QVERIFY2(verified.err.endsWith(QStringLiteral("pelmar-cli: verification failed: the project read back from ext "
-                                                  "differs in %1\n").arg(record)),
+    QVERIFY2(verified.err.contains(QStringLiteral("pelmar-cli: verification failed: ext holds 1 field(s) other than "
+                                                  "written (field: converter -> written):\n  %1: ")
+                                       .arg(field)),
              qPrintable(verified.err));
+    QVERIFY2(verified.err.endsWith(QStringLiteral(" -> %1\n  RAM has been written again with what was sent.\n")
+                                       .arg(written)),
+             qPrintable(verified.err));
+    QCOMPARE(runCli(write + QStringList{QStringLiteral("--verify")}).exitCode, 7);
+    // Only a script that asks not to verify trusts the store's answer.
+    const CliRun trusting = runCli(write + QStringList{QStringLiteral("--no-verify")});
+    QCOMPARE(trusting.exitCode, 0);
+    QCOMPARE(trusting.out, QStringLiteral("written to ext\n"));
+}
+
+void TestCliEndToEnd::restartDuringTheWriteIsNamed()
+{
+    const QString project = m_dir.filePath(QStringLiteral("restart.lin"));
+    TargetSet set = toTargetSet(freshSimConfiguration());
+    set.calibConfig.alpha = 0.625f;
+    QVERIFY(saveProjectFile(set, project).ok);
+    SimUnderTest sim;
+    // Slow answers, so the restart surely falls among the RAM writes, before the store.
+    QVERIFY(sim.start({QStringLiteral("--restart-ms"), QStringLiteral("1500"), QStringLiteral("--delay"),
+                       QStringLiteral("100")}));
+    QProcess cli;
+    cli.start(QStringLiteral(PELMAR_CLI_PATH),
+              {QStringLiteral("--port"), sim.device(), QStringLiteral("write"), project, QStringLiteral("--to"),
+               QStringLiteral("int")});
+    // The power fails as the first table arrives; what came before it is gone from RAM.
+    QTRY_VERIFY_WITH_TIMEOUT(sim.received().contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_TABLE_SET")), kStartMs);
+    sim.control("reboot");
+    QVERIFY(cli.waitForFinished(kCliLimitMs));
+    const QString err = QString::fromUtf8(cli.readAllStandardError());
+    QCOMPARE(cli.exitCode(), 7);
+    QVERIFY2(err.contains(QStringLiteral("pelmar-cli: verification failed: the converter restarted during the write; ")),
+             qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("calibration configuration alpha: ")), qPrintable(err));
+}
+
+void TestCliEndToEnd::diffListsTheFields()
+{
+    SimUnderTest sim;
+    QVERIFY(sim.start({}));
+    const QString same = m_dir.filePath(QStringLiteral("same.lin"));
+    QVERIFY(writeProject(same));
+    const CliRun held = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("diff"), same});
+    QCOMPARE(held.exitCode, 0);
+    QVERIFY(held.out.isEmpty());
+
+    const SimConfiguration fresh = freshSimConfiguration();
+    TargetSet set = toTargetSet(fresh);
+    set.calibConfig.alpha = 0.375f;
+    set.fluidTables[1].densityPoints[0].value = 0.5f;
+    // The device's own fields are no part of a project.
+    set.hwConfig.masterCode = 0x01;
+    const QString changed = m_dir.filePath(QStringLiteral("changed.lin"));
+    QVERIFY(saveProjectFile(set, changed).ok);
+    const CliRun differs = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("diff"), changed,
+                                   QStringLiteral("--from"), QStringLiteral("int")});
+    QCOMPARE(differs.exitCode, 1);
+    QCOMPARE(differs.out,
+             QStringLiteral("calibration configuration alpha: %1 -> 0.375\n"
+                            "fluid table 2 density point 1 density: %2 kg/dm³ -> 0.5 kg/dm³\n")
+                 .arg(ConfigDiff::floatText(fresh.calibConfig.alpha),
+                      ConfigDiff::floatText(fresh.fluidTables[1].densityPoints[0].value)));
+    // Reading is all a diff does.
+    QVERIFY(!sim.received().contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_SET")));
+    QCOMPARE(runCli({QStringLiteral("diff"), m_dir.filePath(QStringLiteral("none.lin"))}).exitCode, 4);
 }
 
 void TestCliEndToEnd::liveGivesCsvLines()

@@ -292,16 +292,24 @@ void TstExpertE2e::masterCodeAndLedMode()
     auto *code = child<QLineEdit>(m_expert->masterCodeGroup(), "leCode");
     QCOMPARE(code->text(), QStringLiteral("7F"));
 
+    QSignalSpy verified(m_central, &CentralWidget::sig_writeVerified);
     // Without CAN and Tellarc.
     code->selectAll();
     code->insert(QStringLiteral("5e"));
     findButton(m_expert->masterCodeGroup(), "Write Master-Code")->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_run->sim().target().flash().hwConfig.masterCode, 0x5Eu, kReplyTimeoutMs);
     QCOMPARE(m_run->sim().target().ram().hwConfig.masterCode, 0x5Eu);
+    // The store is read back (the window busy meanwhile) before its lamp turns green.
+    QTRY_COMPARE_WITH_TIMEOUT(verified.count(), 1, kReplyTimeoutMs);
+    QCOMPARE(m_central->writeLampState(CentralWidget::MemoryInternal), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_central->isEnabled(), kReplyTimeoutMs);
 
     QTest::mouseClick(child<QRadioButton>(m_expert->ledModeGroup(), "rbBlackMode"), Qt::LeftButton);
     findButton(m_expert->ledModeGroup(), "Write LED mode")->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_run->sim().target().flash().hwConfig.masterCode, 0x15Eu, kReplyTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(verified.count(), 2, kReplyTimeoutMs);
+    QCOMPARE(m_central->writeLampState(CentralWidget::MemoryInternal), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_central->isEnabled(), kReplyTimeoutMs);
 
     // The settings page and the CAN page follow at the next read.
     auto *codeLabel = m_central->settingsPage()->findChild<QLabel *>("lblCode");

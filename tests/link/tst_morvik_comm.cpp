@@ -96,6 +96,7 @@ private slots:
     void memoryCopyTimeoutReportsResult21_data();
     void memoryCopyTimeoutReportsResult21();
     void waitingLostAfterFortySecondsWithoutFrame();
+    void lateAnswerNeverCountsForTheNextRequest();
     void refusesUnassignedIds_data();
     void refusesUnassignedIds();
     void refusesWhenQueueFull();
@@ -530,6 +531,36 @@ void TestMorvikComm::memoryCopyTimeoutReportsResult21()
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(MSG_CALIB_CONFIG_GET)), 1, 2000);
     QCOMPARE(m_target->countOf(request), 1);
     QCOMPARE(m_rec->connection, QVector<int>{1});
+    QCOMPARE(m_link->connected(), 1);
+}
+
+void TestMorvikComm::lateAnswerNeverCountsForTheNextRequest()
+{
+    ShiftedClock clock;
+    startLink();
+    m_link->setClock([&clock] { return clock.now(); });
+    QVERIFY(waitConnected());
+    const quint32 request = MSG_CALIB_FLUID_DATA_TO_EEPROM;
+    // The first store is answered, but long after the link has given up on it; the second never.
+    m_target->delayMs.insert(request, 1500);
+    QCOMPARE(m_link->queueRequest(request, nullptr), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_target->countOf(request), 1, 2000);
+    m_target->neverAnswer.insert(request);
+    clock.offsetMs += 30001;
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(request)), 1, 2000);
+    QCOMPARE(m_link->queueRequest(request, nullptr), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_target->countOf(request), 2, 2000);
+    // The first store's answer arrives while the second is waited for: it answers nothing asked now.
+    QTRY_VERIFY_WITH_TIMEOUT(m_target->lastAnswerMs >= m_target->timesOf(request).first() + 1500, 4000);
+    QTest::qWait(200);
+    QCOMPARE(m_rec->countOf(responseId(request)), 1);
+    clock.offsetMs += 30001;
+    QTRY_COMPARE_WITH_TIMEOUT(m_rec->countOf(responseId(request)), 2, 2000);
+    for (const Delivered &d : qAsConst(m_rec->delivered)) {
+        if (d.id == responseId(request))
+            QCOMPARE(d.body, QByteArray::fromHex("15000000"));
+    }
+    QCOMPARE(m_target->countOf(request), 2);
     QCOMPARE(m_link->connected(), 1);
 }
 
