@@ -2,6 +2,7 @@
 
 #include "link/frame_decoder.h"
 #include "link/port_discovery.h"
+#include "link/tick_schedule.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -31,10 +32,17 @@ public:
     static constexpr qint64 kKeepAliveIdleMs = 500;
     static constexpr qint64 kAliveLossMs = 3000;
     static constexpr qint64 kAliveLossWaitingMs = 40000;
-    // The probe of a candidate port: input discarded, probe written, reply collected.
+    // The probe of a candidate port: stale input discarded (for at most kProbeDiscardMs, only while
+    // it keeps arriving: the line counts as quiet after kProbeQuietMs without a byte), probe written,
+    // reply judged as its bytes arrive.
     static constexpr qint64 kProbeDiscardMs = 100;
+    static constexpr qint64 kProbeQuietMs = 5;
     static constexpr qint64 kProbeWriteMs = 50;
     static constexpr qint64 kProbeCollectMs = 200;
+    // An answer still arriving when its request times out is waited for, not asked for again, as long
+    // as its bytes keep coming (no gap over kAnswerGapMs) and for at most kAnswerHoldMs.
+    static constexpr qint64 kAnswerGapMs = 50;
+    static constexpr qint64 kAnswerHoldMs = 1000;
     static constexpr int kProbeMinReplyBytes = 12;
     // Pause before a new search when no candidate could even be opened.
     static constexpr qint64 kSearchRetryMs = 100;
@@ -79,7 +87,7 @@ signals:
 
 private:
     enum class State { Searching, Idle, Sending, Waiting };
-    enum class Probe { None, Discarding, Writing, Collecting };
+    enum class Probe { None, Discarding, Collecting };
 
     struct Slot {
         quint32 id = 0;
@@ -92,6 +100,9 @@ private:
     void stepSearching();
     bool openNextCandidate();
     void stepProbe();
+    void startProbe();
+    // A timed-out request's answer that is still coming in.
+    bool answerArriving() const;
     void stepIdle();
     void stepSending();
     void stepWaiting();
@@ -107,6 +118,9 @@ private:
     void removeOutstanding();
 
     QTimer m_tickTimer;
+    TickSchedule m_tickSchedule{kTickMs};
+    // Looks at a line with stale input again once it may have gone quiet.
+    QTimer m_probeQuietTimer;
     QElapsedTimer m_monotonic;
     Clock m_clock;
 
@@ -121,8 +135,10 @@ private:
     qint64 m_searchStarted = 0;
     bool m_searchedOnce = false;
     bool m_searchOpenedAny = false;
+    bool m_roundWithoutList = false;
     Probe m_probe = Probe::None;
     qint64 m_probeStarted = 0;
+    qint64 m_staleInputAt = -1;
     QStringList m_namedPorts;
     // The last problem told about each port, so a reason is told once and again when it changes.
     QHash<QString, QString> m_portProblems;
@@ -155,6 +171,8 @@ private:
     qint64 m_requestStarted = 0;
     qint64 m_aliveStarted = 0;
     qint64 m_idleStarted = 0;
+    qint64 m_lastInputAt = 0;
+    bool m_holdingTimedOut = false;
 
     FrameDecoder m_decoder{FrameDecoder::Accept::Responses};
     // The identification that answered the probe, delivered once the connection is announced.
