@@ -69,12 +69,6 @@ LinkController::LinkController(QObject *parent, const QStringList &extraPorts)
     m_tickTimer.setSingleShot(true);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &LinkController::tick);
-    m_probeQuietTimer.setSingleShot(true);
-    m_probeQuietTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_probeQuietTimer, &QTimer::timeout, this, [this] {
-        if (m_state == State::Searching && m_probe == Probe::Discarding)
-            stepProbe();
-    });
     connect(&m_portListing, &QFutureWatcherBase::finished, this, [this] {
         m_listingPorts = false;
         m_systemPorts = m_portListing.result();
@@ -240,14 +234,14 @@ void LinkController::stepSearching()
 
 void LinkController::startProbe()
 {
-    m_probe = Probe::Discarding;
     m_probeStarted = now();
-    m_staleInputAt = -1;
-    // What the system already holds for this port was meant for someone before us.
+    // What the system holds for this port was meant for someone before us.
     m_port->clear(QSerialPort::Input);
+    m_port->readAll();
+    writeFrame(buildFrame(MSG_GET_ID));
+    m_probe = Probe::Collecting;
     // The reply is judged as its bytes arrive, not at the next tick.
     connect(m_port, &QSerialPort::readyRead, this, &LinkController::stepProbe);
-    stepProbe();
 }
 
 bool LinkController::openNextCandidate()
@@ -297,46 +291,31 @@ void LinkController::reportPortProblem(const QString &path, const QString &text)
 
 void LinkController::stepProbe()
 {
-    if (!m_port) {
+    if (!m_port || m_probe == Probe::None) {
         m_probe = Probe::None;
         return;
     }
-    switch (m_probe) {
-    case Probe::None:
-        break;
-    case Probe::Discarding: {
-        // Whatever the line brings before our probe (a reply meant for someone else, noise) goes.
-        if (!m_port->readAll().isEmpty())
-            m_staleInputAt = now();
-        const bool quiet = m_staleInputAt < 0 || since(m_staleInputAt) >= kProbeQuietMs;
-        if (!quiet && since(m_probeStarted) < kProbeDiscardMs) {
-            m_probeQuietTimer.start(int(kProbeQuietMs));
-            break;
-        }
-        m_probeQuietTimer.stop();
-        writeFrame(buildFrame(MSG_GET_ID));
-        m_probe = Probe::Collecting;
-        m_probeStarted = now();
-        break;
+    ProbeReply reply = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
+    // Input that was on its way before the probe (the rest of an answer meant for someone before us,
+    // noise) is skipped up to the next frame start, for a while after the opening.
+    while (reply == ProbeReply::Stranger && since(m_probeStarted) < kProbeDiscardMs) {
+        const QByteArray pending = m_port->peek(m_port->bytesAvailable());
+        const int nextStart = pending.indexOf(kFrameStart, 1);
+        m_port->read(nextStart < 0 ? pending.size() : nextStart);
+        reply = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
     }
-    case Probe::Collecting: {
-        const ProbeReply reply
-            = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
-        if (reply == ProbeReply::Incomplete && since(m_probeStarted) < kProbeWriteMs + kProbeCollectMs)
-            break;
-        m_probe = Probe::None;
-        if (reply == ProbeReply::Target) {
-            // The probe reply was checked whole; anything after it goes, the link starts on a clean line.
-            m_port->readAll();
-            targetFound();
-        } else {
-            qCDebug(lcLink) << "no target on" << m_portPath;
-            if (m_namedPorts.contains(m_portPath))
-                reportPortProblem(m_portPath, noTargetAnswerText(m_portPath));
-            dropPort();
-        }
-        break;
-    }
+    if (reply == ProbeReply::Incomplete && since(m_probeStarted) < kProbeWriteMs + kProbeCollectMs)
+        return;
+    m_probe = Probe::None;
+    if (reply == ProbeReply::Target) {
+        // The probe reply was checked whole; anything after it goes, the link starts on a clean line.
+        m_port->readAll();
+        targetFound();
+    } else {
+        qCDebug(lcLink) << "no target on" << m_portPath;
+        if (m_namedPorts.contains(m_portPath))
+            reportPortProblem(m_portPath, noTargetAnswerText(m_portPath));
+        dropPort();
     }
 }
 

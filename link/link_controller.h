@@ -32,16 +32,14 @@ public:
     static constexpr qint64 kKeepAliveIdleMs = 500;
     static constexpr qint64 kAliveLossMs = 3000;
     static constexpr qint64 kAliveLossWaitingMs = 40000;
-    // The probe of a candidate port: stale input discarded (for at most kProbeDiscardMs, only while
-    // it keeps arriving: the line counts as quiet after kProbeQuietMs without a byte), probe written,
-    // reply judged as its bytes arrive.
+    // The probe of a candidate port: stale input discarded, probe written at once, reply judged as
+    // its bytes arrive; input before the reply is skipped for at most kProbeDiscardMs.
     static constexpr qint64 kProbeDiscardMs = 100;
-    static constexpr qint64 kProbeQuietMs = 5;
     static constexpr qint64 kProbeWriteMs = 50;
     static constexpr qint64 kProbeCollectMs = 200;
     // An answer still arriving when its request times out is waited for, not asked for again, as long
     // as its bytes keep coming (no gap over kAnswerGapMs) and for at most kAnswerHoldMs.
-    static constexpr qint64 kAnswerGapMs = 50;
+    static constexpr qint64 kAnswerGapMs = 100;
     static constexpr qint64 kAnswerHoldMs = 1000;
     static constexpr int kProbeMinReplyBytes = 12;
     // Pause before a new search when no candidate could even be opened.
@@ -87,7 +85,7 @@ signals:
 
 private:
     enum class State { Searching, Idle, Sending, Waiting };
-    enum class Probe { None, Discarding, Collecting };
+    enum class Probe { None, Collecting };
 
     struct Slot {
         quint32 id = 0;
@@ -119,8 +117,6 @@ private:
 
     QTimer m_tickTimer;
     TickSchedule m_tickSchedule{kTickMs};
-    // Looks at a line with stale input again once it may have gone quiet.
-    QTimer m_probeQuietTimer;
     QElapsedTimer m_monotonic;
     Clock m_clock;
 
@@ -138,7 +134,6 @@ private:
     bool m_roundWithoutList = false;
     Probe m_probe = Probe::None;
     qint64 m_probeStarted = 0;
-    qint64 m_staleInputAt = -1;
     QStringList m_namedPorts;
     // The last problem told about each port, so a reason is told once and again when it changes.
     QHash<QString, QString> m_portProblems;

@@ -94,7 +94,10 @@ int main(int argc, char *argv[])
         QStringLiteral("Also read commands from the FIFO at PATH (created if missing)."), QStringLiteral("PATH"));
     const QCommandLineOption verboseOption(QStringLiteral("verbose"),
         QStringLiteral("One line per request and response on standard error."));
-    parser.addOptions({stateOption, linkOption, controlOption, verboseOption});
+    const QCommandLineOption baudOption(QStringLiteral("baud"),
+        QStringLiteral("Pace the bytes in both directions as a serial line of RATE bit/s would (8N1, 10 bits a "
+                       "byte); without it bytes pass at once."), QStringLiteral("RATE"));
+    parser.addOptions({stateOption, linkOption, controlOption, verboseOption, baudOption});
     QStringList commandOptions;
     for (const SimControl::CommandInfo &command : SimControl::commandsWithArgument()) {
         const QString help = command.help.left(1).toUpper() + command.help.mid(1) + QLatin1Char('.');
@@ -108,6 +111,14 @@ int main(int argc, char *argv[])
         parser.showHelp(0);
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+
+    qint32 baud = 0;
+    if (parser.isSet(baudOption)) {
+        bool ok = false;
+        baud = parser.value(baudOption).toInt(&ok);
+        if (!ok || baud < 300 || baud > 4000000)
+            return usageError(QStringLiteral("--baud: \"%1\" is no bit rate from 300 to 4000000").arg(parser.value(baudOption)));
+    }
 
     SimTarget target;
     const QString statePath = parser.value(stateOption);
@@ -173,6 +184,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     PtyFrontEnd frontEnd(target);
+    frontEnd.setBaud(baud);
     QString error;
     if (!frontEnd.open(error)) {
         printLine(stderr, QStringLiteral("pelmar-sim: %1").arg(error));

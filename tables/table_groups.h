@@ -27,7 +27,10 @@ bool markActiveGroup(const std::array<Group *, kTableSlotCount> &groups, uint32_
         return false;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const bool isActive = i == active;
-        groups[i]->setStyleSheet(QLatin1String(isActive ? kActiveGroupStyle : kInactiveGroupStyle));
+        // A style sheet set again, even the same one, restyles and lays out the whole group's table.
+        const QLatin1String style(isActive ? kActiveGroupStyle : kInactiveGroupStyle);
+        if (groups[i]->styleSheet() != style)
+            groups[i]->setStyleSheet(style);
         groups[i]->setActivateButtonVisible(!isActive);
     }
     return true;
