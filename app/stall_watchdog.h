@@ -34,6 +34,8 @@ public:
     // the machine (other programs, a blocking call), not this thread's own computing.
     qint64 busiestMs(const QString &phase) const { return m_busiestMs.value(phase, 0); }
     QString summary() const;
+    // This thread's CPU time inside the last stall reported.
+    qint64 lastStallCpuMs() const { return m_lastStallCpuMs; }
 
     // Seams for tests: the tick handler reads these clocks (wall and this thread's CPU time), and
     // `check` runs it by hand.
@@ -54,6 +56,7 @@ private:
     Clock m_cpuClock;
     qint64 m_lastTickMs = -1;
     qint64 m_lastCpuMs = 0;
+    qint64 m_lastStallCpuMs = 0;
     QString m_phase = QStringLiteral("searching");
     QHash<QString, qint64> m_longestMs;
     QHash<QString, qint64> m_busiestMs;

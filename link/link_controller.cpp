@@ -491,6 +491,7 @@ void LinkController::stepWaiting()
         }
         removeOutstanding();
         m_state = State::Idle;
+        emit sig_AnswerArrived(delivery.id);
         emit sig_DataReceived(delivery.id, delivery.body.data());
     }
 }

@@ -81,6 +81,9 @@ public slots:
 signals:
     void sig_ConnectionChanged(int connected);
     void sig_DataReceived(unsigned int id, unsigned char *body);
+    // Just before the answer to the outstanding request is handed on: where an answer enters the
+    // tool, for measurements that must not include what its receivers do with it.
+    void sig_AnswerArrived(unsigned int id);
     void sig_PortMessage(const QString &text);
 
 private:
