@@ -310,6 +310,10 @@ public:
 
     struct Sequence {
         qint64 elapsedMs = -1;
+        qint64 firstAnswerMs = -1;
+        // Every request answered from the click to the last answer, and those the button did not ask for.
+        QVector<quint32> linkRequests;
+        QVector<quint32> others;
         // The requests answered, in order.
         QVector<quint32> requests;
     };
@@ -337,15 +341,33 @@ public:
         if (!waitFor([&] { return answered() && central->isEnabled(); }, kSequenceMs))
             return sequence;
         for (const Answer &answer : m_answers) {
-            if (answer.id == responseId(MSG_GET_ID) || answer.id == responseId(MSG_GET_LIVE_DATA))
+            // Everything answered in between took its turn on the link; what the button itself did
+            // not ask for is named apart.
+            const quint32 request = answer.id & ~quint32(kResponseBit);
+            sequence.linkRequests.append(request);
+            if (sequence.firstAnswerMs < 0)
+                sequence.firstAnswerMs = answer.atMs - clicked;
+            if (!ownRequests(caption).contains(request)) {
+                sequence.others.append(request);
                 continue;
-            sequence.requests.append(answer.id & ~quint32(kResponseBit));
+            }
+            sequence.requests.append(request);
             if (answer.id == last) {
                 sequence.elapsedMs = answer.atMs - clicked;
                 break;
             }
         }
         return sequence;
+    }
+
+    // The requests a button's sequence consists of.
+    static QVector<quint32> ownRequests(const QString &caption)
+    {
+        QVector<quint32> own{MSG_CALIB_TABLE_GET, MSG_FLUID_TABLE_GET, MSG_HW_CONFIG_GET, MSG_CALIB_CONFIG_GET};
+        if (caption != QLatin1String("READ"))
+            own = {MSG_HW_CONFIG_SET, MSG_CALIB_CONFIG_SET, MSG_CALIB_TABLE_SET, MSG_FLUID_TABLE_SET,
+                   MSG_CALIB_FLUID_DATA_TO_EEPROM};
+        return own;
     }
 
     myMainWindow &window() { return m_window; }
@@ -448,26 +470,43 @@ QString lineName(qint32 baud)
 void sequenceRow(QVector<Row> &rows, const QString &what, const QVector<Session::Sequence> &runs, qint32 baud)
 {
     QVector<double> elapsed;
+    QVector<double> firstAnswers;
+    QVector<double> linkFloors;
+    QMap<QString, int> others;
     Session::Sequence shape;
     for (const Session::Sequence &sequence : runs) {
         if (sequence.elapsedMs < 0)
             continue;
         elapsed.append(double(sequence.elapsedMs));
-        shape = sequence;
+        firstAnswers.append(double(sequence.firstAnswerMs));
+        linkFloors.append(double(sequenceFloorMs(sequence.linkRequests, baud)));
+        for (quint32 request : sequence.others)
+            ++others[QString::fromLatin1(messageName(request)).section(QLatin1String("CMD__"), 1)];
+        if (sequence.others.isEmpty() || shape.requests.isEmpty())
+            shape = sequence;
     }
     const qint64 floorMs = sequenceFloorMs(shape.requests, baud);
     const double measured = HarnessProbes::median(elapsed);
     qint64 memory = 0;
     for (quint32 request : shape.requests)
         memory += memoryDelayMs(request);
+    QStringList in;
+    for (auto it = others.begin(); it != others.end(); ++it)
+        in += QStringLiteral("%1 x %2").arg(it.value()).arg(it.key());
     rows.append({QStringLiteral("%1, %2").arg(what, lineName(baud)), ms(measured),
                  QStringLiteral("%1 ms (%2 requests at the link's pacing of 3 ticks of 20 ms%3%4)")
                      .arg(floorMs).arg(shape.requests.size())
                      .arg(baud > 0 ? QStringLiteral(", bytes on the wire at %1 Bd").arg(baud) : QString())
                      .arg(memory ? QStringLiteral(", %1 ms memory overlapping its ticks").arg(memory) : QString()),
-                 QStringLiteral("click to the last answer leaving the link, median of %1 of %2 runs; %3 % over the floor")
+                 QStringLiteral("click to the last answer leaving the link, median of %1 of %2 runs; %3 % over the floor; "
+                                "first answer %4 after the click; other requests in the way in all runs: %5 "
+                                "(with them the floor is %6, median %7 % over it)")
                      .arg(elapsed.size()).arg(runs.size())
-                     .arg(floorMs > 0 ? 100.0 * (measured - double(floorMs)) / double(floorMs) : 0.0, 0, 'f', 1)});
+                     .arg(floorMs > 0 ? 100.0 * (measured - double(floorMs)) / double(floorMs) : 0.0, 0, 'f', 1)
+                     .arg(ms(HarnessProbes::median(firstAnswers)))
+                     .arg(in.isEmpty() ? QStringLiteral("none") : in.join(QStringLiteral(", ")))
+                     .arg(ms(HarnessProbes::median(linkFloors)))
+                     .arg(100.0 * (measured - HarnessProbes::median(linkFloors)) / std::max(1.0, HarnessProbes::median(linkFloors)), 0, 'f', 1)});
 }
 
 void measureSequences(const Options &options, QVector<Row> &rows, bool live, qint32 baud = 0)

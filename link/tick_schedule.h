@@ -12,7 +12,8 @@ public:
     // The first tick is due at `nowMs`.
     void start(qint64 nowMs) { m_deadlineMs = nowMs; }
     // Called when a tick has run; returns how long to wait for the next one (0 when it is due).
-    // Deadlines that have passed unseen (a stalled thread) are skipped, not run in a burst.
+    // A deadline that passed during a long step is run at once; more that passed unseen (a stalled
+    // thread) are dropped, not run in a burst.
     qint64 waitAfterTick(qint64 nowMs);
     qint64 deadlineMs() const { return m_deadlineMs; }
 

@@ -99,9 +99,12 @@ void TestLinkTiming::ticksKeepTheirDeadlines_data()
                                    << QVector<qint64>{13, 13, 13};
     QTest::newRow("woken 4 ms late") << QVector<qint64>{0, 24, 40} << QVector<qint64>{0, 0, 0}
                                      << QVector<qint64>{20, 16, 20};
-    // A stall over two deadlines: they are skipped, the next one stays on the 20 ms grid.
-    QTest::newRow("stalled 55 ms") << QVector<qint64>{0, 20, 80} << QVector<qint64>{0, 55, 0}
-                                   << QVector<qint64>{20, 5, 20};
+    // A step longer than a tick: the tick it overran runs at once, then the grid goes on.
+    QTest::newRow("step of 25 ms") << QVector<qint64>{0, 20, 45, 60} << QVector<qint64>{0, 25, 0, 0}
+                                   << QVector<qint64>{20, 0, 15, 20};
+    // A stall over two deadlines: one runs at once, the other is dropped; the grid stays.
+    QTest::newRow("stalled 55 ms") << QVector<qint64>{0, 20, 75, 80} << QVector<qint64>{0, 55, 0, 0}
+                                   << QVector<qint64>{20, 0, 5, 20};
     QTest::newRow("step ending on a deadline") << QVector<qint64>{0, 20} << QVector<qint64>{20, 0}
                                                << QVector<qint64>{0, 20};
 }
