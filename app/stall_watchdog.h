@@ -26,6 +26,8 @@ public:
     ~StallWatchdog() override;
 
     void start();
+    // Its own ticks cost CPU; a measurement of the CPU of everything else stops them meanwhile.
+    void stop() { m_timer.stop(); }
     void setPhase(const QString &phase);
     QString phase() const { return m_phase; }
     // Longest stall seen in `phase` so far, 0 when none was late at all.

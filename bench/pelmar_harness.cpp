@@ -27,6 +27,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QMap>
 #include <QLoggingCategory>
@@ -80,22 +82,40 @@ struct Options {
 bool g_interrupted = false;
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; false on time-out or interruption.
+// The loop runs as the tool's own does (no polling in between that would cost CPU or delay events);
+// `done` is looked at every few milliseconds. Time stamps are taken in slots, not here.
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
+    constexpr int kLookMs = 2;
+    if (done())
+        return true;
+    QEventLoop loop;
+    bool met = false;
     QElapsedTimer clock;
     clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs || g_interrupted)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            met = true;
+        if (met || g_interrupted || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    look.start(kLookMs);
+    loop.exec();
+    return met;
 }
 
 void runFor(int ms)
 {
-    waitFor([] { return false; }, ms);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer interrupted;
+    QObject::connect(&interrupted, &QTimer::timeout, &loop, [&loop] {
+        if (g_interrupted)
+            loop.quit();
+    });
+    interrupted.start(100);
+    loop.exec();
 }
 
 QString ms(double value)
@@ -579,6 +599,7 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live, qin
     double visibleCpu = -1;
     double hiddenCpu = -1;
     if (tabs && !g_interrupted) {
+        session.watchdog().stop();
         tabs->setCurrentWidget(central->settingsPage());
         session.activity = QStringLiteral("live run, trend visible");
         visibleCpu = cpuShare(cpuWindowMs);
@@ -586,6 +607,7 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live, qin
         session.activity = QStringLiteral("live run, trend hidden");
         hiddenCpu = cpuShare(cpuWindowMs);
         tabs->setCurrentWidget(central->settingsPage());
+        session.watchdog().start();
     }
     liveButton->click();
     QStringList trail;
@@ -604,7 +626,7 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live, qin
                      .arg(session.stallsByActivity())});
     rows.append({QStringLiteral("Live run CPU, trend visible"), QStringLiteral("%1 % of a core").arg(visibleCpu, 0, 'f', 2),
                  QStringLiteral("1 % of a core"),
-                 QStringLiteral("the window's process over %1 s, settings page in front; the simulator not counted")
+                 QStringLiteral("the window's process over %1 s, settings page in front, watchdog off; the simulator not counted")
                      .arg(options.liveCpuSeconds)});
     rows.append({QStringLiteral("Live run CPU, trend hidden"), QStringLiteral("%1 % of a core").arg(hiddenCpu, 0, 'f', 2),
                  QStringLiteral("0.5 % of a core"),
