@@ -7,6 +7,7 @@
 #include "support/test_pty.h"
 
 #include <QElapsedTimer>
+#include <QSemaphore>
 #include <QtTest>
 
 #include <memory>
@@ -80,6 +81,7 @@ private slots:
     void lineTakesItsTime_data();
     void lineTakesItsTime();
     void probeGoesOutAtOnceOnAQuietLine();
+    void namedPortIsProbedBeforeThePortList();
     void inputBeforeTheReplyIsSkipped();
     void inputIsSkippedFor100msAtMost();
     void answerStillArrivingIsNotAskedAgain_data();
@@ -170,6 +172,22 @@ void TestLinkTiming::probeGoesOutAtOnceOnAQuietLine()
     link.setClock([] { return qint64(1000); });
     QTRY_COMPARE_WITH_TIMEOUT(link.connected(), 1, 3000);
     QCOMPARE(target.countOf(MSG_GET_ID), 1);
+}
+
+void TestLinkTiming::namedPortIsProbedBeforeThePortList()
+{
+    LineTarget target(0);
+    QVERIFY(target.isOpen());
+    // The system's port list is not in until the test lets it.
+    auto listed = std::make_shared<QSemaphore>(0);
+    LinkController link(nullptr, {target.portPath()});
+    link.setPortLister([listed] {
+        listed->tryAcquire(1, 10000);
+        return QList<SystemSerialPort>{};
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(link.connected(), 1, 5000);
+    QCOMPARE(target.countOf(MSG_GET_ID), 1);
+    listed->release();
 }
 
 void TestLinkTiming::inputBeforeTheReplyIsSkipped()
