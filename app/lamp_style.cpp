@@ -18,6 +18,9 @@ QString lampStyleSheet(LampState state)
 
 void setLamp(QLabel *lamp, LampState state)
 {
-    lamp->setStyleSheet(lampStyleSheet(state));
+    // Setting a style sheet restyles the label even when it is the same; a READ lights each lamp often.
+    const QString style = lampStyleSheet(state);
+    if (lamp->styleSheet() != style)
+        lamp->setStyleSheet(style);
     lamp->setProperty("lampState", int(state));
 }

@@ -81,6 +81,7 @@ void StallWatchdog::check()
     if (lateMs > kReportStallMs) {
         qint64 &busiest = m_busiestMs[m_phase];
         busiest = std::max(busiest, busyMs);
+        m_lastStallCpuMs = busyMs;
         qCInfo(lcWatchdog).noquote()
             << QStringLiteral("stall of %1 ms while %2 (%3 ms of it on this thread's CPU)").arg(lateMs).arg(m_phase).arg(busyMs);
         emit stalled(lateMs, m_phase);

@@ -26,6 +26,8 @@ public:
     ~StallWatchdog() override;
 
     void start();
+    // Its own ticks cost CPU; a measurement of the CPU of everything else stops them meanwhile.
+    void stop() { m_timer.stop(); }
     void setPhase(const QString &phase);
     QString phase() const { return m_phase; }
     // Longest stall seen in `phase` so far, 0 when none was late at all.
@@ -34,6 +36,8 @@ public:
     // the machine (other programs, a blocking call), not this thread's own computing.
     qint64 busiestMs(const QString &phase) const { return m_busiestMs.value(phase, 0); }
     QString summary() const;
+    // This thread's CPU time inside the last stall reported.
+    qint64 lastStallCpuMs() const { return m_lastStallCpuMs; }
 
     // Seams for tests: the tick handler reads these clocks (wall and this thread's CPU time), and
     // `check` runs it by hand.
@@ -54,6 +58,7 @@ private:
     Clock m_cpuClock;
     qint64 m_lastTickMs = -1;
     qint64 m_lastCpuMs = 0;
+    qint64 m_lastStallCpuMs = 0;
     QString m_phase = QStringLiteral("searching");
     QHash<QString, qint64> m_longestMs;
     QHash<QString, qint64> m_busiestMs;

@@ -15,12 +15,15 @@
 #include "app/stall_watchdog.h"
 #include "app/support_log.h"
 #include "app/termination_signals.h"
+#include "link/frame_codec.h"
+#include "link/link_controller.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "firmware/fw_updater.h"
 #include "firmware/tab_firmware_update.h"
 #include "live/group_live_run.h"
 #include "settings/tab_settings.h"
+#include "tables/tab_calibration_data.h"
 #include "sim_bridge.h"
 
 #include <QApplication>
@@ -28,24 +31,26 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QMap>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 
 namespace {
 
-constexpr int kTicksPerRequest = 3;
-constexpr int kRequestFloorMs = kTicksPerRequest * 20;
 constexpr int kConnectMs = 15000;
 constexpr int kSequenceMs = 90000;
 constexpr int kIdleCpuWindowMs = 5000;
@@ -56,6 +61,9 @@ constexpr int kSimEepromReadMs = 300;
 constexpr int kSimFlashWriteMs = 800;
 constexpr int kSimFlashReadMs = 100;
 constexpr double kFaultFraction = 0.1;
+constexpr int kTickMs = LinkController::kTickMs;
+// The real line: 115200 Bd, 8N1, ten bits a byte.
+constexpr qint32 kLineBaud = 115200;
 
 struct Row {
     QString what;
@@ -71,28 +79,47 @@ struct Options {
     int runs = 6;
     int liveMinutes = 10;
     int enduranceRuns = 20;
+    int liveCpuSeconds = 30;
 };
 
 // Set by Ctrl+C or SIGTERM: every wait ends, so the sections unwind and stop their simulators and tools.
 bool g_interrupted = false;
 
 // Runs the event loop until `done` holds or `timeoutMs` passed; false on time-out or interruption.
+// The loop runs as the tool's own does (no polling in between that would cost CPU or delay events);
+// `done` is looked at every few milliseconds. Time stamps are taken in slots, not here.
 bool waitFor(const std::function<bool()> &done, int timeoutMs)
 {
+    constexpr int kLookMs = 2;
+    if (done())
+        return true;
+    QEventLoop loop;
+    bool met = false;
     QElapsedTimer clock;
     clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs || g_interrupted)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
-    return true;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (done())
+            met = true;
+        if (met || g_interrupted || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    look.start(kLookMs);
+    loop.exec();
+    return met;
 }
 
 void runFor(int ms)
 {
-    waitFor([] { return false; }, ms);
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    QTimer interrupted;
+    QObject::connect(&interrupted, &QTimer::timeout, &loop, [&loop] {
+        if (g_interrupted)
+            loop.quit();
+    });
+    interrupted.start(100);
+    loop.exec();
 }
 
 QString ms(double value)
@@ -155,7 +182,7 @@ void measureStart(const Options &options, QVector<Row> &rows)
         rows.append({QStringLiteral("Start-up"), QStringLiteral("failed"), QString(), sim.error()});
         return;
     }
-    QVector<double> window, identity, foundToIdentity, idleCpu, resident, stalls, busy;
+    QVector<double> window, identity, foundToIdentity, windowToQuestion, idleCpu, resident, stalls, busy;
     for (int run = 0; run < options.runs && !g_interrupted; ++run) {
         QTemporaryDir root;
         QProcess tool;
@@ -179,7 +206,10 @@ void measureStart(const Options &options, QVector<Row> &rows)
         }
         const QDateTime found = HarnessProbes::logTime(lines, QStringLiteral("target found on"));
         const QDateTime shownAt = HarnessProbes::logTime(lines, QStringLiteral("identity shown"));
-        window.append(started.msecsTo(HarnessProbes::logTime(lines, QStringLiteral("window shown"))));
+        const QDateTime windowAt = HarnessProbes::logTime(lines, QStringLiteral("window shown"));
+        window.append(started.msecsTo(windowAt));
+        // The question comes with the first identity of a new target, in the same step.
+        windowToQuestion.append(windowAt.msecsTo(shownAt));
         identity.append(started.msecsTo(shownAt));
         foundToIdentity.append(found.msecsTo(shownAt));
         // The new target's configuration and first live values come in at once; idle is after them.
@@ -202,6 +232,9 @@ void measureStart(const Options &options, QVector<Row> &rows)
                  QString(), runsNote});
     rows.append({QStringLiteral("Target found to identity shown"), ms(HarnessProbes::median(foundToIdentity)),
                  QStringLiteral("about 300 ms"), runsNote});
+    rows.append({QStringLiteral("Window shown to the \"New target detected\" question"),
+                 ms(HarnessProbes::median(windowToQuestion)),
+                 QStringLiteral("60 ms (link: open, probe, 90-byte answer about 10 ms)"), runsNote});
     rows.append({QStringLiteral("Idle CPU, connected"),
                  QStringLiteral("%1 % of a core").arg(HarnessProbes::median(idleCpu), 0, 'f', 1), QString(),
                  QStringLiteral("%1 s after the first answers, watchdog on").arg(kIdleCpuWindowMs / 1000)});
@@ -260,8 +293,10 @@ class Session
 public:
     explicit Session(const QString &port) : m_window(nullptr, {port})
     {
+        // Stamped where the answer leaves the link, before the window works on it.
+        QObject::connect(m_window.link()->findChild<LinkController *>(), &LinkController::sig_AnswerArrived,
+                         [this](unsigned int id) { m_answers.append({id, m_clock.elapsed()}); });
         QObject::connect(m_window.link(), &MorvikComm::sig_DataReceived, [this](unsigned int id, unsigned char *body) {
-            m_answers.append({id, m_clock.elapsed()});
             if (id == responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM) && body) {
                 quint32 result = 0;
                 std::memcpy(&result, body, sizeof result);
@@ -275,8 +310,12 @@ public:
         });
         // Each stall is put down to what the harness was doing, so a slow step can be found.
         QObject::connect(&m_watchdog, &StallWatchdog::stalled, [this](qint64 stallMs, const QString &) {
-            qint64 &longest = longestByActivity[activity];
-            longest = std::max(longest, stallMs);
+            Stall &longest = longestByActivity[activity];
+            if (stallMs > longest.ms)
+                longest = {stallMs, m_watchdog.lastStallCpuMs()};
+            Stall &busiest = busiestByActivity[activity];
+            if (m_watchdog.lastStallCpuMs() > busiest.cpuMs)
+                busiest = {stallMs, m_watchdog.lastStallCpuMs()};
         });
         m_clock.start();
         m_watchdog.start();
@@ -295,8 +334,12 @@ public:
 
     struct Sequence {
         qint64 elapsedMs = -1;
-        int requests = 0;
-        qint64 memoryDelayMs = 0;
+        qint64 firstAnswerMs = -1;
+        // Every request answered from the click to the last answer, and those the button did not ask for.
+        QVector<quint32> linkRequests;
+        QVector<quint32> others;
+        // The requests answered, in order.
+        QVector<quint32> requests;
     };
 
     // Clicks `caption` and waits for the answer to `lastRequest`; counts the requests answered.
@@ -322,10 +365,17 @@ public:
         if (!waitFor([&] { return answered() && central->isEnabled(); }, kSequenceMs))
             return sequence;
         for (const Answer &answer : m_answers) {
-            if (answer.id == responseId(MSG_GET_ID) || answer.id == responseId(MSG_GET_LIVE_DATA))
+            // Everything answered in between took its turn on the link; what the button itself did
+            // not ask for is named apart.
+            const quint32 request = answer.id & ~quint32(kResponseBit);
+            sequence.linkRequests.append(request);
+            if (sequence.firstAnswerMs < 0)
+                sequence.firstAnswerMs = answer.atMs - clicked;
+            if (!ownRequests(caption).contains(request)) {
+                sequence.others.append(request);
                 continue;
-            ++sequence.requests;
-            sequence.memoryDelayMs += memoryDelayMs(answer.id);
+            }
+            sequence.requests.append(request);
             if (answer.id == last) {
                 sequence.elapsedMs = answer.atMs - clicked;
                 break;
@@ -334,19 +384,48 @@ public:
         return sequence;
     }
 
+    // The requests a button's sequence consists of.
+    static QVector<quint32> ownRequests(const QString &caption)
+    {
+        QVector<quint32> own{MSG_CALIB_TABLE_GET, MSG_FLUID_TABLE_GET, MSG_HW_CONFIG_GET, MSG_CALIB_CONFIG_GET};
+        if (caption != QLatin1String("READ"))
+            own = {MSG_HW_CONFIG_SET, MSG_CALIB_CONFIG_SET, MSG_CALIB_TABLE_SET, MSG_FLUID_TABLE_SET,
+                   MSG_CALIB_FLUID_DATA_TO_EEPROM};
+        return own;
+    }
+
     myMainWindow &window() { return m_window; }
     StallWatchdog &watchdog() { return m_watchdog; }
     int losses = 0;
     quint32 lastStoreResult = 0;
     QString activity;
-    QMap<QString, qint64> longestByActivity;
+    struct Stall {
+        qint64 ms = 0;
+        qint64 cpuMs = 0;
+    };
+    QMap<QString, Stall> longestByActivity;
+    QMap<QString, Stall> busiestByActivity;
+    // Each step's longest stall and the one with most of the window thread's CPU in it; a stall with
+    // little CPU was the machine (the thread not scheduled), one with much was the tool's own work.
     QString stallsByActivity() const
     {
         QStringList parts;
-        for (auto it = longestByActivity.begin(); it != longestByActivity.end(); ++it)
-            parts += QStringLiteral("%1 %2 ms").arg(it.key()).arg(it.value());
-        return parts.isEmpty() ? QStringLiteral("none over 20 ms") : parts.join(QStringLiteral(", "));
+        const auto describe = [](const Stall &stall) {
+            const bool own = stall.cpuMs > StallWatchdog::kReportStallMs;
+            return QStringLiteral("%1 ms, %2 ms of it the window thread's CPU (%3)")
+                .arg(stall.ms).arg(stall.cpuMs).arg(own ? QStringLiteral("the tool's own work") : QStringLiteral("mostly the machine"));
+        };
+        for (auto it = longestByActivity.begin(); it != longestByActivity.end(); ++it) {
+            QString part = QStringLiteral("%1: longest %2").arg(it.key(), describe(it.value()));
+            const Stall busiest = busiestByActivity.value(it.key());
+            if (busiest.ms != it.value().ms && busiest.cpuMs > 0)
+                part += QStringLiteral("; most CPU %1").arg(describe(busiest));
+            parts += part;
+        }
+        return parts.isEmpty() ? QStringLiteral("none over 20 ms") : parts.join(QStringLiteral("; "));
     }
+    // The most CPU of the window's thread in one stall during `step`.
+    qint64 busiestCpuMs(const QString &step) const { return busiestByActivity.value(step).cpuMs; }
 
     int answersOf(quint32 request) const
     {
@@ -356,17 +435,6 @@ public:
     void forgetAnswers() { m_answers.clear(); }
 
 private:
-    static qint64 memoryDelayMs(quint32 responseIdentifier)
-    {
-        switch (responseIdentifier) {
-        case responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM): return kSimEepromWriteMs;
-        case responseId(MSG_CALIB_FLUID_DATA_FROM_EEPROM): return kSimEepromReadMs;
-        case responseId(MSG_CALIB_FLUID_DATA_TO_FLASH): return kSimFlashWriteMs;
-        case responseId(MSG_CALIB_FLUID_DATA_FROM_FLASH): return kSimFlashReadMs;
-        default: return 0;
-        }
-    }
-
     struct Answer {
         quint32 id = 0;
         qint64 atMs = 0;
@@ -378,28 +446,97 @@ private:
     QVector<Answer> m_answers;
 };
 
-void sequenceRow(QVector<Row> &rows, const QString &what, const QVector<Session::Sequence> &runs)
+qint64 memoryDelayMs(quint32 request)
+{
+    switch (request) {
+    case MSG_CALIB_FLUID_DATA_TO_EEPROM: return kSimEepromWriteMs;
+    case MSG_CALIB_FLUID_DATA_FROM_EEPROM: return kSimEepromReadMs;
+    case MSG_CALIB_FLUID_DATA_TO_FLASH: return kSimFlashWriteMs;
+    case MSG_CALIB_FLUID_DATA_FROM_FLASH: return kSimFlashReadMs;
+    default: return 0;
+    }
+}
+
+// Bytes of a request's or response's frame on the wire (a body of zeros: no escapes).
+int frameBytes(quint32 id)
+{
+    const QByteArray body(std::max(bodyLength(id), 0), '\0');
+    return buildFrame(id, body.constData()).size();
+}
+
+// The design's time from a request's write to its answer's delivery and on to the next write, in
+// ticks: written at a tick, all out by the next (the request timer starts), the answer taken at the
+// first tick after it is in (the second at the earliest), the next request written one tick later.
+// `baud` 0: a line without a bit rate.
+qint64 requestCycleMs(quint32 request, qint32 baud)
+{
+    const double byteMs = baud > 0 ? 10.0 * 1000.0 / baud : 0.0;
+    const double answerInMs = byteMs * (frameBytes(request) + frameBytes(responseId(request))) + double(memoryDelayMs(request));
+    const qint64 takenAtTick = std::max<qint64>(2, qint64(std::ceil(answerInMs / kTickMs)));
+    return (takenAtTick + 1) * kTickMs;
+}
+
+// From the click to the last answer: the requests' cycles (the click waits half a tick for the first
+// write on average, the last answer comes a tick before its cycle ends: about one cycle each).
+qint64 sequenceFloorMs(const QVector<quint32> &requests, qint32 baud)
+{
+    qint64 total = 0;
+    for (quint32 request : requests)
+        total += requestCycleMs(request, baud);
+    return total;
+}
+
+QString lineName(qint32 baud)
+{
+    return baud > 0 ? QStringLiteral("%1 Bd line").arg(baud) : QStringLiteral("line without bit rate");
+}
+
+void sequenceRow(QVector<Row> &rows, const QString &what, const QVector<Session::Sequence> &runs, qint32 baud)
 {
     QVector<double> elapsed;
+    QVector<double> firstAnswers;
+    QVector<double> linkFloors;
+    QMap<QString, int> others;
     Session::Sequence shape;
     for (const Session::Sequence &sequence : runs) {
         if (sequence.elapsedMs < 0)
             continue;
         elapsed.append(double(sequence.elapsedMs));
-        shape = sequence;
+        firstAnswers.append(double(sequence.firstAnswerMs));
+        linkFloors.append(double(sequenceFloorMs(sequence.linkRequests, baud)));
+        for (quint32 request : sequence.others)
+            ++others[QString::fromLatin1(messageName(request)).section(QLatin1String("CMD__"), 1)];
+        if (sequence.others.isEmpty() || shape.requests.isEmpty())
+            shape = sequence;
     }
-    const qint64 floorMs = shape.requests * kRequestFloorMs + shape.memoryDelayMs;
-    rows.append({what, ms(HarnessProbes::median(elapsed)),
-                 QStringLiteral("%1 ms (%2 requests x %3 ticks of 20 ms%4)")
-                     .arg(floorMs).arg(shape.requests).arg(kTicksPerRequest)
-                     .arg(shape.memoryDelayMs ? QStringLiteral(" + %1 ms memory").arg(shape.memoryDelayMs) : QString()),
-                 QStringLiteral("click to last answer, median of %1 of %2 runs").arg(elapsed.size()).arg(runs.size())});
+    const qint64 floorMs = sequenceFloorMs(shape.requests, baud);
+    const double measured = HarnessProbes::median(elapsed);
+    qint64 memory = 0;
+    for (quint32 request : shape.requests)
+        memory += memoryDelayMs(request);
+    QStringList in;
+    for (auto it = others.begin(); it != others.end(); ++it)
+        in += QStringLiteral("%1 x %2").arg(it.value()).arg(it.key());
+    rows.append({QStringLiteral("%1, %2").arg(what, lineName(baud)), ms(measured),
+                 QStringLiteral("%1 ms (%2 requests at the link's pacing of 3 ticks of 20 ms%3%4)")
+                     .arg(floorMs).arg(shape.requests.size())
+                     .arg(baud > 0 ? QStringLiteral(", bytes on the wire at %1 Bd").arg(baud) : QString())
+                     .arg(memory ? QStringLiteral(", %1 ms memory overlapping its ticks").arg(memory) : QString()),
+                 QStringLiteral("click to the last answer leaving the link, median of %1 of %2 runs; %3 % over the floor; "
+                                "first answer %4 after the click; other requests in the way in all runs: %5 "
+                                "(with them the floor is %6, median %7 % over it)")
+                     .arg(elapsed.size()).arg(runs.size())
+                     .arg(floorMs > 0 ? 100.0 * (measured - double(floorMs)) / double(floorMs) : 0.0, 0, 'f', 1)
+                     .arg(ms(HarnessProbes::median(firstAnswers)))
+                     .arg(in.isEmpty() ? QStringLiteral("none") : in.join(QStringLiteral(", ")))
+                     .arg(ms(HarnessProbes::median(linkFloors)))
+                     .arg(100.0 * (measured - HarnessProbes::median(linkFloors)) / std::max(1.0, HarnessProbes::median(linkFloors)), 0, 'f', 1)});
 }
 
-void measureSequences(const Options &options, QVector<Row> &rows, bool live)
+void measureSequences(const Options &options, QVector<Row> &rows, bool live, qint32 baud = 0)
 {
     HarnessSim sim(options.binDir + QStringLiteral("/pelmar-sim"));
-    if (!sim.start()) {
+    if (!sim.start(baud > 0 ? QStringList{QStringLiteral("--baud"), QString::number(baud)} : QStringList{})) {
         rows.append({QStringLiteral("READ"), QStringLiteral("failed"), QString(), sim.error()});
         return;
     }
@@ -413,15 +550,17 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live)
         QVector<Session::Sequence> reads, writes;
         for (int run = 0; run < options.runs && !g_interrupted; ++run)
             reads.append(session.run(QStringLiteral("READ"), MSG_CALIB_CONFIG_GET));
-        sequenceRow(rows, QStringLiteral("READ"), reads);
-        rows.append({QStringLiteral("Resident memory after a READ"), mib(HarnessProbes::residentKiB()), QStringLiteral("80 MiB"),
+        sequenceRow(rows, QStringLiteral("READ"), reads, baud);
+        if (baud == 0)
+            rows.append({QStringLiteral("Resident memory after a READ"), mib(HarnessProbes::residentKiB()), QStringLiteral("80 MiB"),
                      QStringLiteral("the window in the harness's process (%1 before it was built)").arg(mib(residentBefore))});
         for (int run = 0; run < options.runs && !g_interrupted; ++run)
             writes.append(session.run(QStringLiteral("Write EXT"), MSG_CALIB_FLUID_DATA_TO_EEPROM));
-        sequenceRow(rows, QStringLiteral("Write EXT"), writes);
-        rows.append({QStringLiteral("Longest stall while connected (READ, Write EXT)"),
-                     ms(double(session.watchdog().longestMs(QStringLiteral("connected")))), QStringLiteral("60 ms"),
-                     QStringLiteral("watchdog in the harness's process; longest by step: %1").arg(session.stallsByActivity())});
+        sequenceRow(rows, QStringLiteral("Write EXT"), writes, baud);
+        rows.append({QStringLiteral("Longest stall while connected (READ, Write EXT), %1").arg(lineName(baud)),
+                     ms(double(session.watchdog().longestMs(QStringLiteral("connected")))),
+                     QStringLiteral("20 ms of the window thread's own CPU"),
+                     QStringLiteral("watchdog in the harness's process; by step: %1").arg(session.stallsByActivity())});
         return;
     }
 
@@ -450,6 +589,30 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live)
     const qint64 residentEnd = HarnessProbes::residentKiB();
     const int liveAnswers = session.answersOf(MSG_GET_LIVE_DATA);
     const bool running = liveGroup->isRunning();
+    // The live run's cost with the trend in front and behind another page.
+    const auto cpuShare = [](int windowMs) {
+        const qint64 before = HarnessProbes::cpuTimeMs();
+        QElapsedTimer spent;
+        spent.start();
+        runFor(windowMs);
+        return 100.0 * double(HarnessProbes::cpuTimeMs() - before) / double(std::max<qint64>(1, spent.elapsed()));
+    };
+    CentralWidget *central = session.window().centralPanel();
+    QTabWidget *tabs = central->tabWidget();
+    const int cpuWindowMs = options.liveCpuSeconds * 1000;
+    double visibleCpu = -1;
+    double hiddenCpu = -1;
+    if (tabs && !g_interrupted) {
+        session.watchdog().stop();
+        tabs->setCurrentWidget(central->settingsPage());
+        session.activity = QStringLiteral("live run, trend visible");
+        visibleCpu = cpuShare(cpuWindowMs);
+        tabs->setCurrentWidget(central->calibrationPage());
+        session.activity = QStringLiteral("live run, trend hidden");
+        hiddenCpu = cpuShare(cpuWindowMs);
+        tabs->setCurrentWidget(central->settingsPage());
+        session.watchdog().start();
+    }
     liveButton->click();
     QStringList trail;
     for (qint64 sample : samples)
@@ -465,6 +628,13 @@ void measureSequences(const Options &options, QVector<Row> &rows, bool live)
                      .arg(running ? QStringLiteral("still running at the end") : QStringLiteral("STOPPED before the end"))
                      .arg(100.0 * double(cpuEnd - cpuStart) / double(std::max<qint64>(1, clock.elapsed())), 0, 'f', 1)
                      .arg(session.stallsByActivity())});
+    rows.append({QStringLiteral("Live run CPU, trend visible"), QStringLiteral("%1 % of a core").arg(visibleCpu, 0, 'f', 2),
+                 QStringLiteral("1 % of a core"),
+                 QStringLiteral("the window's process over %1 s, settings page in front, watchdog off; the simulator not counted")
+                     .arg(options.liveCpuSeconds)});
+    rows.append({QStringLiteral("Live run CPU, trend hidden"), QStringLiteral("%1 % of a core").arg(hiddenCpu, 0, 'f', 2),
+                 QStringLiteral("0.5 % of a core"),
+                 QStringLiteral("the same, calibration page in front")});
 }
 
 // ---- endurance: READ and Write EXT with lost and garbled answers ---------------------------
@@ -554,14 +724,18 @@ QByteArray hexImage(int bytes)
     return text + line(1, 0, {});
 }
 
-void measureFirmware(const Options &options, QVector<Row> &rows)
+void measureFirmware(const Options &options, QVector<Row> &rows, qint32 baud)
 {
     constexpr int kImageBytes = 100 * 1024;
     constexpr int kSimRestartMs = 3000;
     constexpr int kFlashTimeoutMs = 600000;
+    const QString what = QStringLiteral("Firmware update, 100 KiB image (pelmar-cli flash), %1").arg(lineName(baud));
     HarnessSim sim(options.binDir + QStringLiteral("/pelmar-sim"));
-    if (!sim.start({QStringLiteral("--verbose")})) {
-        rows.append({QStringLiteral("Firmware update"), QStringLiteral("failed"), QString(), sim.error()});
+    QStringList simArguments{QStringLiteral("--verbose")};
+    if (baud > 0)
+        simArguments << QStringLiteral("--baud") << QString::number(baud);
+    if (!sim.start(simArguments)) {
+        rows.append({what, QStringLiteral("failed"), QString(), sim.error()});
         return;
     }
     QTemporaryDir root;
@@ -582,17 +756,28 @@ void measureFirmware(const Options &options, QVector<Row> &rows)
     const qint64 elapsedMs = clock.elapsed();
     if (!ended)
         stopTool(cli);
-    int requests = 0;
+    // The simulator names every request it took; the floor is their cycles on this line.
+    QHash<QString, quint32> requestByName;
+    for (quint32 id = 1; id <= kMaxRequestId; ++id) {
+        if (bodyLength(id) >= 0)
+            requestByName.insert(QString::fromLatin1(messageName(id)), id);
+    }
+    QVector<quint32> requests;
     for (const QString &line : sim.takeErrorOutput().split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1String(" rx ")) && !line.contains(QLatin1String("transmission error")))
-            ++requests;
+        if (!line.contains(QLatin1String(" rx ")) || line.contains(QLatin1String("transmission error")))
+            continue;
+        const quint32 id = requestByName.value(line.section(QLatin1String(" rx "), 1).section(QLatin1Char(' '), 0, 0));
+        if (id != 0)
+            requests.append(id);
     }
     const QString firmware = QString::fromLocal8Bit(cli.readAllStandardOutput()).section(QLatin1String("firmware: "), 1).trimmed();
-    const qint64 floorMs = qint64(requests) * kRequestFloorMs + kSimRestartMs;
-    rows.append({QStringLiteral("Firmware update, 100 KiB image (pelmar-cli flash)"),
+    const qint64 floorMs = sequenceFloorMs(requests, baud) + kSimRestartMs;
+    rows.append({what,
                  ended && cli.exitCode() == 0 ? ms(double(elapsedMs)) : QStringLiteral("failed (status %1)").arg(cli.exitCode()),
-                 QStringLiteral("%1 ms (%2 requests x %3 ticks of 20 ms + %4 ms restart)")
-                     .arg(floorMs).arg(requests).arg(kTicksPerRequest).arg(kSimRestartMs),
+                 QStringLiteral("%1 ms (%2 requests at the link's pacing%3 + %4 ms restart)")
+                     .arg(floorMs).arg(requests.size())
+                     .arg(baud > 0 ? QStringLiteral(", bytes on the wire at %1 Bd").arg(baud) : QString())
+                     .arg(kSimRestartMs),
                  QStringLiteral("start of pelmar-cli to its end, backup included, one run; new firmware \"%1\"")
                      .arg(firmware.section(QLatin1Char('\n'), 0, 0))});
 }
@@ -640,17 +825,25 @@ void measureFirmwareWindow(const Options &options, QVector<Row> &rows)
     const bool done = connected && waitFor(ended, kFlashTimeoutMs);
     const qint64 elapsedMs = clock.elapsed();
     FileDialogs::setHandler(previous);
-    int requests = 0;
+    QHash<QString, quint32> requestByName;
+    for (quint32 id = 1; id <= kMaxRequestId; ++id) {
+        if (bodyLength(id) >= 0)
+            requestByName.insert(QString::fromLatin1(messageName(id)), id);
+    }
+    QVector<quint32> requests;
     for (const QString &line : sim.takeErrorOutput().split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1String(" rx ")) && !line.contains(QLatin1String("transmission error")))
-            ++requests;
+        if (!line.contains(QLatin1String(" rx ")) || line.contains(QLatin1String("transmission error")))
+            continue;
+        const quint32 id = requestByName.value(line.section(QLatin1String(" rx "), 1).section(QLatin1Char(' '), 0, 0));
+        if (id != 0)
+            requests.append(id);
     }
     const bool ok = done && page->updater()->step() == FWUpdater::Finished;
-    const qint64 floorMs = qint64(requests) * kRequestFloorMs + kSimRestartMs;
+    const qint64 floorMs = sequenceFloorMs(requests, 0) + kSimRestartMs;
     rows.append({QStringLiteral("Firmware update, 100 KiB image (window, \"Start\")"),
                  ok ? ms(double(elapsedMs)) : QStringLiteral("failed"),
-                 QStringLiteral("%1 ms (%2 requests x %3 ticks of 20 ms + %4 ms restart)")
-                     .arg(floorMs).arg(requests).arg(kTicksPerRequest).arg(kSimRestartMs),
+                 QStringLiteral("%1 ms (%2 requests at the link's pacing + %3 ms restart)")
+                     .arg(floorMs).arg(requests.size()).arg(kSimRestartMs),
                  QStringLiteral("click on \"Start\" to the converter's first answer with its new firmware, backup included, one run")});
 }
 
@@ -681,6 +874,9 @@ int main(int argc, char *argv[])
                       QStringLiteral("LIST")});
     parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs per timed figure (default 6)."), QStringLiteral("N")});
     parser.addOption({QStringLiteral("live-minutes"), QStringLiteral("Length of the live run (default 10)."), QStringLiteral("N")});
+    parser.addOption({QStringLiteral("live-cpu-seconds"),
+                      QStringLiteral("Each of the live run's CPU windows, trend visible and hidden (default 30)."),
+                      QStringLiteral("N")});
     parser.addOption({QStringLiteral("endurance-runs"), QStringLiteral("READ + Write EXT pairs under faults (default 20)."),
                       QStringLiteral("N")});
     parser.process(app);
@@ -697,6 +893,8 @@ int main(int argc, char *argv[])
         options.runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
     if (parser.isSet(QStringLiteral("live-minutes")))
         options.liveMinutes = std::max(1, parser.value(QStringLiteral("live-minutes")).toInt());
+    if (parser.isSet(QStringLiteral("live-cpu-seconds")))
+        options.liveCpuSeconds = std::max(1, parser.value(QStringLiteral("live-cpu-seconds")).toInt());
     if (parser.isSet(QStringLiteral("endurance-runs")))
         options.enduranceRuns = std::max(1, parser.value(QStringLiteral("endurance-runs")).toInt());
 
@@ -718,14 +916,17 @@ int main(int argc, char *argv[])
         measureStart(options, rows);
     if (options.sections.contains(QLatin1String("search")))
         measureSearch(options, rows);
-    if (options.sections.contains(QLatin1String("sequences")))
+    if (options.sections.contains(QLatin1String("sequences"))) {
         measureSequences(options, rows, false);
+        measureSequences(options, rows, false, kLineBaud);
+    }
     if (options.sections.contains(QLatin1String("live")))
         measureSequences(options, rows, true);
     if (options.sections.contains(QLatin1String("endurance")))
         measureEndurance(options, rows);
     if (options.sections.contains(QLatin1String("firmware"))) {
-        measureFirmware(options, rows);
+        measureFirmware(options, rows, 0);
+        measureFirmware(options, rows, kLineBaud);
         measureFirmwareWindow(options, rows);
     }
     if (options.sections.contains(QLatin1String("multi")))
@@ -744,8 +945,12 @@ int main(int argc, char *argv[])
     }
     if (!options.out.isEmpty()) {
         // Only the harness's own block is replaced; what was written around it by hand stays.
-        const QString begin = QStringLiteral("<!-- harness table -->\n");
-        const QString end = QStringLiteral("<!-- end of harness table -->\n");
+        // A run of some sections only has a block of its own, so it never replaces other sections' rows.
+        const QString block = parser.isSet(QStringLiteral("only"))
+            ? QStringLiteral("harness table: ") + options.sections.join(QLatin1Char(','))
+            : QStringLiteral("harness table");
+        const QString begin = QStringLiteral("<!-- %1 -->\n").arg(block);
+        const QString end = QStringLiteral("<!-- end of %1 -->\n").arg(block);
         QFile file(options.out);
         QString document = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
         file.close();

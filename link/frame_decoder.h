@@ -27,6 +27,9 @@ public:
     // and was delivered, which is the link's sign that the target is alive.
     bool decodeByte(quint8 c);
 
+    // A frame has begun and has not ended yet.
+    bool inFrame() const { return m_inFrame; }
+
     FrameDelivery &delivery() { return m_delivery; }
     const FrameDelivery &delivery() const { return m_delivery; }
 

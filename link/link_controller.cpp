@@ -76,7 +76,8 @@ LinkController::LinkController(QObject *parent, const QStringList &extraPorts)
 {
     m_monotonic.start();
     m_portListingPool.setMaxThreadCount(1);
-    m_tickTimer.setInterval(kTickMs);
+    m_tickTimer.setSingleShot(true);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_tickTimer, &QTimer::timeout, this, &LinkController::tick);
     connect(&m_portListing, &QFutureWatcherBase::finished, this, [this] {
         m_listingPorts = false;
@@ -84,7 +85,9 @@ LinkController::LinkController(QObject *parent, const QStringList &extraPorts)
         m_systemPortsListed = now();
         m_systemPortsValid = true;
     });
-    m_tickTimer.start();
+    // The first search step runs as soon as the event loop does, not a tick later.
+    m_tickSchedule.start(m_monotonic.elapsed());
+    m_tickTimer.start(0);
 }
 
 LinkController::~LinkController()
@@ -104,7 +107,7 @@ void LinkController::setExtraPorts(const QStringList &paths)
 void LinkController::setClock(Clock nowMs)
 {
     m_clock = std::move(nowMs);
-    m_requestStarted = m_aliveStarted = m_idleStarted = m_probeStarted = m_searchStarted = now();
+    m_requestStarted = m_aliveStarted = m_idleStarted = m_probeStarted = m_searchStarted = m_lastInputAt = now();
 }
 
 qint64 LinkController::now() const
@@ -245,7 +248,9 @@ void LinkController::tick()
     case State::Sending: stepSending(); break;
     case State::Waiting: stepWaiting(); break;
     }
-    m_tickTimer.start(kTickMs);
+    // Real time, not the injectable clock: the pacing is the line's, whatever the tests make the
+    // time-outs believe.
+    m_tickTimer.start(int(m_tickSchedule.waitAfterTick(m_monotonic.elapsed())));
 }
 
 void LinkController::readPort()
@@ -253,6 +258,8 @@ void LinkController::readPort()
     if (!m_port)
         return;
     m_idleStarted = now();
+    if (m_port->bytesAvailable() > 0)
+        m_lastInputAt = m_idleStarted;
     // What does not fit stays in the port's buffer and is pulled once the ring has room.
     while (m_ringCount < kRingBytes) {
         const int contiguous = std::min(kRingBytes - m_ringWrite, kRingBytes - m_ringCount);
@@ -275,8 +282,10 @@ void LinkController::stepSearching()
         return;
     }
     if (m_nextCandidate >= m_candidates.size()) {
-        // A search round that could not open a single port is not repeated at every tick.
-        if (m_searchedOnce && !m_searchOpenedAny && since(m_searchStarted) < kSearchRetryMs)
+        // A search round that could not open a single port is not repeated at every tick; a round
+        // made before the system's list was in is followed at once by one with it.
+        if (m_searchedOnce && !m_searchOpenedAny && since(m_searchStarted) < kSearchRetryMs
+            && !(m_roundWithoutList && m_systemPortsValid))
             return;
         if (!m_listingPorts && (!m_systemPortsValid || since(m_systemPortsListed) >= kPortListRefreshMs)) {
             m_listingPorts = true;
@@ -288,9 +297,11 @@ void LinkController::stepSearching()
                 return ports;
             }));
         }
-        // Only the very first round waits for a list; later ones use the last until a new one is in.
-        if (!m_systemPortsValid)
+        // The ports the user named are probed before the first list is in; later rounds use the
+        // last list until a new one is in.
+        if (!m_systemPortsValid && namedPorts(m_extraPorts).isEmpty())
             return;
+        m_roundWithoutList = !m_systemPortsValid;
         m_searchedOnce = true;
         m_candidates = discoverPorts(m_extraPorts, m_systemPorts);
         m_namedPorts = namedPorts(m_extraPorts);
@@ -306,9 +317,20 @@ void LinkController::stepSearching()
     }
     if (openNextCandidate()) {
         m_searchOpenedAny = true;
-        m_probe = Probe::Discarding;
-        m_probeStarted = now();
+        startProbe();
     }
+}
+
+void LinkController::startProbe()
+{
+    m_probeStarted = now();
+    // What the system holds for this port was meant for someone before us.
+    m_port->clear(QSerialPort::Input);
+    m_port->readAll();
+    writeFrame(buildFrame(MSG_GET_ID));
+    m_probe = Probe::Collecting;
+    // The reply is judged as its bytes arrive, not at the next tick.
+    connect(m_port, &QSerialPort::readyRead, this, &LinkController::stepProbe);
 }
 
 bool LinkController::openNextCandidate()
@@ -359,47 +381,32 @@ void LinkController::reportPortProblem(const QString &path, const QString &text)
 
 void LinkController::stepProbe()
 {
-    if (!m_port) {
+    if (!m_port || m_probe == Probe::None) {
         m_probe = Probe::None;
         return;
     }
-    switch (m_probe) {
-    case Probe::None:
-        break;
-    case Probe::Discarding:
-        // Whatever the line held before our probe (a reply meant for someone else, noise) goes.
-        m_port->readAll();
-        if (since(m_probeStarted) >= kProbeDiscardMs) {
-            writeFrame(buildFrame(MSG_GET_ID));
-            m_probe = Probe::Writing;
-            m_probeStarted = now();
-        }
-        break;
-    case Probe::Writing:
-        if (m_port->bytesToWrite() == 0 || since(m_probeStarted) >= kProbeWriteMs) {
-            m_probe = Probe::Collecting;
-            m_probeStarted = now();
-        }
-        break;
-    case Probe::Collecting: {
-        const ProbeReply reply
-            = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
-        if (reply == ProbeReply::Incomplete && since(m_probeStarted) < kProbeCollectMs)
-            break;
-        m_probe = Probe::None;
-        if (reply == ProbeReply::Target) {
-            // The probe reply was checked whole; anything after it goes, the link starts on a clean line.
-            m_port->readAll();
-            targetFound();
-        } else {
-            qCDebug(lcSearchTrace) << "no target on" << m_portPath;
-            m_searchLog.note(m_portPath, QStringLiteral("opened, but no converter answered"));
-            if (m_namedPorts.contains(m_portPath))
-                reportPortProblem(m_portPath, noTargetAnswerText(m_portPath));
-            dropPort();
-        }
-        break;
+    ProbeReply reply = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
+    // Input that was on its way before the probe (the rest of an answer meant for someone before us,
+    // noise) is skipped up to the next frame start, for a while after the opening.
+    while (reply == ProbeReply::Stranger && since(m_probeStarted) < kProbeDiscardMs) {
+        const QByteArray pending = m_port->peek(m_port->bytesAvailable());
+        const int nextStart = pending.indexOf(kFrameStart, 1);
+        m_port->read(nextStart < 0 ? pending.size() : nextStart);
+        reply = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
     }
+    if (reply == ProbeReply::Incomplete && since(m_probeStarted) < kProbeWriteMs + kProbeCollectMs)
+        return;
+    m_probe = Probe::None;
+    if (reply == ProbeReply::Target) {
+        // The probe reply was checked whole; anything after it goes, the link starts on a clean line.
+        m_port->readAll();
+        targetFound();
+    } else {
+        qCDebug(lcSearchTrace) << "no target on" << m_portPath;
+        m_searchLog.note(m_portPath, QStringLiteral("opened, but no converter answered"));
+        if (m_namedPorts.contains(m_portPath))
+            reportPortProblem(m_portPath, noTargetAnswerText(m_portPath));
+        dropPort();
     }
 }
 
@@ -422,6 +429,7 @@ void LinkController::targetFound()
     m_portProblems.remove(m_portPath);
     // After a loss the search says again what it sees.
     m_searchStatus.clear();
+    disconnect(m_port, &QSerialPort::readyRead, this, &LinkController::stepProbe);
     connect(m_port, &QSerialPort::readyRead, this, &LinkController::readPort);
     m_state = State::Idle;
     m_connected = 1;
@@ -544,7 +552,13 @@ void LinkController::stepWaiting()
     }
 
     const int timeoutMs = responseTimeout(m_outstandingId);
-    if (timeoutMs >= 0 && since(m_requestStarted) > timeoutMs) {
+    const bool timedOut = timeoutMs >= 0 && since(m_requestStarted) > timeoutMs;
+    const bool holding = timedOut && !delivery.ready && answerArriving()
+        && since(m_requestStarted) <= timeoutMs + kAnswerHoldMs;
+    if (holding && !m_holdingTimedOut)
+        qCDebug(lcLink).noquote() << messageWords(m_outstandingId) << "timed out while its answer is arriving; waiting for it";
+    m_holdingTimedOut = holding;
+    if (timedOut && !holding) {
         if (isMemoryCopyRequest(m_outstandingId)) {
             // The target may still be copying; report a failure instead of starting another copy.
             qCWarning(lcLink).noquote() << messageWords(m_outstandingId) << "timed out";
@@ -587,8 +601,15 @@ void LinkController::stepWaiting()
         noteOwedAnswers(m_outstandingId, m_outstandingSends - 1);
         removeOutstanding();
         m_state = State::Idle;
+        emit sig_AnswerArrived(delivery.id);
         emit sig_DataReceived(delivery.id, delivery.body.data());
     }
+}
+
+bool LinkController::answerArriving() const
+{
+    // Resending now would have the target answer twice, and the second answer would meet the next request.
+    return m_decoder.inFrame() && since(m_lastInputAt) <= kAnswerGapMs;
 }
 
 void LinkController::writeFrame(const QByteArray &frame)

@@ -3,6 +3,7 @@
 #include "link/frame_decoder.h"
 #include "link/port_discovery.h"
 #include "link/search_log.h"
+#include "link/tick_schedule.h"
 
 #include <QElapsedTimer>
 #include <QFutureWatcher>
@@ -33,10 +34,15 @@ public:
     static constexpr qint64 kKeepAliveIdleMs = 500;
     static constexpr qint64 kAliveLossMs = 3000;
     static constexpr qint64 kAliveLossWaitingMs = 40000;
-    // The probe of a candidate port: input discarded, probe written, reply collected.
+    // The probe of a candidate port: stale input discarded, probe written at once, reply judged as
+    // its bytes arrive; input before the reply is skipped for at most kProbeDiscardMs.
     static constexpr qint64 kProbeDiscardMs = 100;
     static constexpr qint64 kProbeWriteMs = 50;
     static constexpr qint64 kProbeCollectMs = 200;
+    // An answer still arriving when its request times out is waited for, not asked for again, as long
+    // as its bytes keep coming (no gap over kAnswerGapMs) and for at most kAnswerHoldMs.
+    static constexpr qint64 kAnswerGapMs = 100;
+    static constexpr qint64 kAnswerHoldMs = 1000;
     static constexpr int kProbeMinReplyBytes = 12;
     // Pause before a new search when no candidate could even be opened.
     static constexpr qint64 kSearchRetryMs = 100;
@@ -81,13 +87,16 @@ public slots:
 signals:
     void sig_ConnectionChanged(int connected);
     void sig_DataReceived(unsigned int id, unsigned char *body);
+    // Just before the answer to the outstanding request is handed on: where an answer enters the
+    // tool, for measurements that must not include what its receivers do with it.
+    void sig_AnswerArrived(unsigned int id);
     void sig_PortMessage(const QString &text);
     // What the search sees (the ports it probes, or none), each time that changes.
     void sig_SearchStatus(const QString &text);
 
 private:
     enum class State { Searching, Idle, Sending, Waiting };
-    enum class Probe { None, Discarding, Writing, Collecting };
+    enum class Probe { None, Collecting };
 
     struct Slot {
         quint32 id = 0;
@@ -102,6 +111,9 @@ private:
     void stepSearching();
     bool openNextCandidate();
     void stepProbe();
+    void startProbe();
+    // A timed-out request's answer that is still coming in.
+    bool answerArriving() const;
     void stepIdle();
     void stepSending();
     void stepWaiting();
@@ -123,6 +135,7 @@ private:
     bool takeOwedAnswer(quint32 requestId);
 
     QTimer m_tickTimer;
+    TickSchedule m_tickSchedule{kTickMs};
     QElapsedTimer m_monotonic;
     Clock m_clock;
 
@@ -137,6 +150,7 @@ private:
     qint64 m_searchStarted = 0;
     bool m_searchedOnce = false;
     bool m_searchOpenedAny = false;
+    bool m_roundWithoutList = false;
     Probe m_probe = Probe::None;
     qint64 m_probeStarted = 0;
     QStringList m_namedPorts;
@@ -182,6 +196,8 @@ private:
     qint64 m_requestStarted = 0;
     qint64 m_aliveStarted = 0;
     qint64 m_idleStarted = 0;
+    qint64 m_lastInputAt = 0;
+    bool m_holdingTimedOut = false;
 
     FrameDecoder m_decoder{FrameDecoder::Accept::Responses};
     // The identification that answered the probe, delivered once the connection is announced.

@@ -74,7 +74,7 @@ void GroupLiveTrend::liveRunStarted()
     const double now = double(m_clock()) / 1000.0;
     for (QCPGraph *graph : m_graphs)
         graph->keyAxis()->setRange(now - kWindowSeconds, now);
-    m_plot->replot(QCustomPlot::rpQueuedReplot);
+    redraw();
 }
 
 void GroupLiveTrend::liveRunStopped()
@@ -109,7 +109,25 @@ void GroupLiveTrend::addLiveData(qv__pc_link__live_data_t liveData)
             graph->valueAxis()->setRange(range.lower - margin, range.upper + margin);
         }
     }
+    redraw();
+}
+
+void GroupLiveTrend::redraw()
+{
+    // Drawing is most of a live run's cost; behind another page nobody sees it.
+    if (!isVisible()) {
+        m_drawPending = true;
+        return;
+    }
+    m_drawPending = false;
     // One replot per poll at most: queued replots within one event-loop pass collapse.
     m_plot->replot(QCustomPlot::rpQueuedReplot);
     ++m_replots;
+}
+
+void GroupLiveTrend::showEvent(QShowEvent *event)
+{
+    QGroupBox::showEvent(event);
+    if (m_drawPending)
+        redraw();
 }

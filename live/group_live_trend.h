@@ -36,7 +36,12 @@ public slots:
     void addLiveData(qv__pc_link__live_data_t liveData);
     void setCalibConfig(qv__pc_link__calib_config_t calibConfig);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    // Draws now when the trend can be seen; otherwise once it is shown again.
+    void redraw();
     QCPGraph *addTrace(QCPAxisRect *rect, const QString &label, const QColor &colour);
     void setFlowUnit(const QString &unit);
 
@@ -46,4 +51,5 @@ private:
     quint32 m_flowDisplayUnit = 1;
     bool m_recording = false;
     int m_replots = 0;
+    bool m_drawPending = false;
 };

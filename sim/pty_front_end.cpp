@@ -23,6 +23,15 @@ PtyFrontEnd::PtyFrontEnd(SimTarget &target, QObject *parent) : QObject(parent), 
     m_dueTimer.setSingleShot(true);
     m_dueTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_dueTimer, &QTimer::timeout, this, &PtyFrontEnd::onDue);
+    m_lineTimer.setSingleShot(true);
+    m_lineTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_lineTimer, &QTimer::timeout, this, &PtyFrontEnd::pumpLine);
+}
+
+void PtyFrontEnd::setBaud(qint32 baud)
+{
+    m_toTarget = LinePacer(baud);
+    m_fromTarget = LinePacer(baud);
 }
 
 PtyFrontEnd::~PtyFrontEnd()
@@ -73,19 +82,24 @@ void PtyFrontEnd::onReadable()
     for (;;) {
         const ssize_t n = ::read(m_master, buffer, sizeof(buffer));
         if (n > 0) {
-            send(m_target.feed(QByteArray(buffer, int(n)), nowMs()));
+            if (m_toTarget.paced())
+                m_toTarget.push(QByteArray(buffer, int(n)), m_clock.nsecsElapsed());
+            else
+                send(m_target.feed(QByteArray(buffer, int(n)), nowMs()));
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
         break; // EAGAIN: drained; EIO cannot last while our slave handle is open
     }
+    if (m_toTarget.paced())
+        pumpLine();
     reschedule();
 }
 
 void PtyFrontEnd::onWritable()
 {
-    send(QByteArray());
+    writeOut(QByteArray());
 }
 
 void PtyFrontEnd::onDue()
@@ -105,6 +119,37 @@ void PtyFrontEnd::reschedule()
 }
 
 void PtyFrontEnd::send(const QByteArray &bytes)
+{
+    if (!m_fromTarget.paced()) {
+        writeOut(bytes);
+        return;
+    }
+    m_fromTarget.push(bytes, m_clock.nsecsElapsed());
+    pumpLine();
+}
+
+void PtyFrontEnd::pumpLine()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    const QByteArray arrived = m_toTarget.take(now);
+    if (!arrived.isEmpty()) {
+        m_fromTarget.push(m_target.feed(arrived, nowMs()), now);
+        reschedule();
+    }
+    writeOut(m_fromTarget.take(now));
+    qint64 due = m_toTarget.nextDueNs();
+    const qint64 outDue = m_fromTarget.nextDueNs();
+    if (due < 0 || (outDue >= 0 && outDue < due))
+        due = outDue;
+    if (due < 0) {
+        m_lineTimer.stop();
+        return;
+    }
+    // Whole milliseconds: about eleven bytes at a time at 115200 Bd, as a USB serial adapter hands them on.
+    m_lineTimer.start(int(qMax<qint64>(0, (due - now + 999999) / 1000000)));
+}
+
+void PtyFrontEnd::writeOut(const QByteArray &bytes)
 {
     m_output += bytes;
     while (!m_output.isEmpty()) {

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTimer>
 
+#include "sim/line_pacer.h"
+
 class QSocketNotifier;
 class SimTarget;
 
@@ -25,12 +27,17 @@ public:
     qint64 nowMs() const { return m_clock.elapsed(); }
     // Call after changing the target from outside, so its new schedule is followed.
     void reschedule();
+    // Paces both directions as a serial line of this bit rate would (8N1); 0: no bit rate, bytes
+    // pass at once.
+    void setBaud(qint32 baud);
 
 private:
     void onReadable();
     void onWritable();
     void onDue();
     void send(const QByteArray &bytes);
+    void writeOut(const QByteArray &bytes);
+    void pumpLine();
 
     SimTarget &m_target;
     int m_master = -1;
@@ -41,4 +48,7 @@ private:
     QTimer m_dueTimer;
     QElapsedTimer m_clock;
     QByteArray m_output;
+    LinePacer m_toTarget;
+    LinePacer m_fromTarget;
+    QTimer m_lineTimer;
 };

@@ -105,7 +105,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption withParentOption(QStringLiteral("with-parent"),
         QStringLiteral("End with the process that started this one: when it ends, however it ends, or when "
                        "standard input ends (also set by PELMAR_SIM_WITH_PARENT=1)."));
-    parser.addOptions({stateOption, linkOption, controlOption, verboseOption, countOption, withParentOption});
+    const QCommandLineOption baudOption(QStringLiteral("baud"),
+        QStringLiteral("Pace the bytes in both directions as a serial line of RATE bit/s would (8N1, 10 bits a "
+                       "byte); without it bytes pass at once."), QStringLiteral("RATE"));
+    parser.addOptions({stateOption, linkOption, controlOption, verboseOption, countOption, withParentOption,
+                       baudOption});
     QStringList commandOptions;
     for (const SimControl::CommandInfo &command : SimControl::commandsWithArgument()) {
         const QString help = command.help.left(1).toUpper() + command.help.mid(1) + QLatin1Char('.');
@@ -128,14 +132,22 @@ int main(int argc, char *argv[])
     if (!parser.positionalArguments().isEmpty())
         return usageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
 
+    qint32 baud = 0;
+    if (parser.isSet(baudOption)) {
+        bool ok = false;
+        baud = parser.value(baudOption).toInt(&ok);
+        if (!ok || baud < 300 || baud > 4000000)
+            return usageError(QStringLiteral("--baud: \"%1\" is no bit rate from 300 to 4000000").arg(parser.value(baudOption)));
+    }
+
     int count = 1;
     if (parser.isSet(countOption)) {
         bool ok = false;
         count = parser.value(countOption).toInt(&ok);
         if (!ok || count < 1 || count > SimFleet::kMaxCount)
             return usageError(QStringLiteral("--count takes 1 to %1, not \"%2\"").arg(SimFleet::kMaxCount).arg(parser.value(countOption)));
-        // One state file, symlink or FIFO cannot serve several converters.
-        for (const QCommandLineOption *single : {&stateOption, &linkOption, &controlOption}) {
+        // One state file, symlink or FIFO cannot serve several converters (nor, for now, one paced line).
+        for (const QCommandLineOption *single : {&stateOption, &linkOption, &controlOption, &baudOption}) {
             if (count > 1 && parser.isSet(*single))
                 return usageError(QStringLiteral("--%1 serves one converter; it cannot be used with --count %2")
                                       .arg(single->names().first()).arg(count));
@@ -216,6 +228,7 @@ int main(int argc, char *argv[])
         return SimFleet::run(target, count, parser.isSet(verboseOption), g_signalPipe[0]);
     }
     PtyFrontEnd frontEnd(target);
+    frontEnd.setBaud(baud);
     QString error;
     if (!frontEnd.open(error)) {
         printLine(stderr, QStringLiteral("pelmar-sim: %1").arg(error));

@@ -73,16 +73,21 @@ void TabCalibrationData::setCalibConfigFromTarget(qv__pc_link__calib_config_t ca
 void TabCalibrationData::hybridActive(bool active)
 {
     m_hybridActive = active;
-    for (GroupCalibData *group : m_groups)
-        group->setActivateButtonVisible(!active);
     if (active) {
         // All curves are in use together.
-        for (GroupCalibData *group : m_groups)
-            group->setStyleSheet(QLatin1String(kActiveGroupStyle));
+        for (GroupCalibData *group : m_groups) {
+            group->setActivateButtonVisible(false);
+            setGroupStyle(group, kActiveGroupStyle);
+        }
         return;
     }
-    for (GroupCalibData *group : m_groups)
-        group->setStyleSheet(QLatin1String(kInactiveGroupStyle));
+    // Each group goes straight to its mark: first white and then green again would restyle the active one twice.
+    if (m_activeCalibIndex >= uint32_t(kTableSlotCount)) {
+        for (GroupCalibData *group : m_groups) {
+            group->setActivateButtonVisible(true);
+            setGroupStyle(group, kInactiveGroupStyle);
+        }
+    }
     setActiveCalib(m_activeCalibIndex);
 }
 

@@ -19,6 +19,15 @@ constexpr uint32_t kFiveTablesCodeBit = 8;
 // The slot 0..4 a group's object name ("<prefix>1" .. "<prefix>5") stands for; -1 for any other name.
 int slotOfGroupName(const QString &objectName, const QString &prefix);
 
+// A style sheet set again, even the same one, restyles and lays out the whole group's table.
+template <typename Group>
+void setGroupStyle(Group *group, const char *style)
+{
+    const QLatin1String sheet(style);
+    if (group->styleSheet() != sheet)
+        group->setStyleSheet(sheet);
+}
+
 // Marks the group of slot `active` and offers "Activate" on the others; nothing for a slot beyond 4.
 template <typename Group>
 bool markActiveGroup(const std::array<Group *, kTableSlotCount> &groups, uint32_t active)
@@ -27,7 +36,7 @@ bool markActiveGroup(const std::array<Group *, kTableSlotCount> &groups, uint32_
         return false;
     for (std::size_t i = 0; i < groups.size(); ++i) {
         const bool isActive = i == active;
-        groups[i]->setStyleSheet(QLatin1String(isActive ? kActiveGroupStyle : kInactiveGroupStyle));
+        setGroupStyle(groups[i], isActive ? kActiveGroupStyle : kInactiveGroupStyle);
         groups[i]->setActivateButtonVisible(!isActive);
     }
     return true;

@@ -41,6 +41,7 @@ private slots:
     void keepsTheLastFiveMinutes();
     void unmeasuredValueLeavesAGap();
     void oneReplotPerEventLoopPass();
+    void drawsOnlyWhileVisible();
     void settingsPageFeedsTheTrend();
 
 private:
@@ -156,6 +157,42 @@ void TestLiveTrend::oneReplotPerEventLoopPass()
     QTRY_COMPARE(replots.count(), 1);
     QTest::qWait(50);
     QCOMPARE(replots.count(), 1);
+}
+
+void TestLiveTrend::drawsOnlyWhileVisible()
+{
+    // The trend behind another page, as when the settings page is not in front.
+    QTabWidget tabs;
+    auto *trend = new GroupLiveTrend(QStringLiteral("Live trend"));
+    tabs.addTab(new QWidget, QStringLiteral("front"));
+    tabs.addTab(trend, QStringLiteral("trend"));
+    tabs.resize(400, 500);
+    tabs.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tabs));
+    QVERIFY(!trend->isVisible());
+    trend->setClock([this] { return m_nowMs; });
+    QSignalSpy replots(trend->plot(), &QCustomPlot::afterReplot);
+    trend->liveRunStarted();
+    for (int i = 0; i < 25; ++i) {
+        m_nowMs += 200;
+        trend->addLiveData(liveData(i, 20, 30));
+        QCoreApplication::processEvents();
+    }
+    QTest::qWait(50);
+    QCOMPARE(replots.count(), 0);
+    // Recorded all the same, and drawn once as soon as it is shown.
+    QCOMPARE(trend->graph(GroupLiveTrend::TraceVolumeFlow)->dataCount(), 25);
+    tabs.setCurrentWidget(trend);
+    QTRY_VERIFY(replots.count() >= 1);
+    QCOMPARE(trend->graph(GroupLiveTrend::TraceVolumeFlow)->keyAxis()->range().upper, double(m_nowMs) / 1000.0);
+    QTest::qWait(50);
+    const int shown = replots.count();
+    QTest::qWait(100);
+    QCOMPARE(replots.count(), shown);
+    // Visible, each poll is drawn.
+    m_nowMs += 200;
+    trend->addLiveData(liveData(25, 20, 30));
+    QTRY_COMPARE(replots.count(), shown + 1);
 }
 
 void TestLiveTrend::settingsPageFeedsTheTrend()

@@ -4,6 +4,8 @@
 #include "link/message_catalogue.h"
 
 #include <QtTest>
+
+#include <limits>
 #include <QSerialPort>
 
 #include <csignal>
@@ -158,6 +160,8 @@ private slots:
     void badArguments_data();
     void badArguments();
     void linkControlAndReconnect();
+    void bitRatePacesTheLine_data();
+    void bitRatePacesTheLine();
     void corruptedAnswersAndVerboseTrace();
     void meterForForcedCode();
     void endsWithItsParent_data();
@@ -293,6 +297,8 @@ void TstSimPty::badArguments_data()
     QTest::newRow("damaged state file") << QStringList{"--state", damaged};
     QTest::newRow("state file is a directory") << QStringList{"--state", m_dir.path()};
     QTest::newRow("link over a regular file") << QStringList{"--link", regular};
+    QTest::newRow("bit rate not a number") << QStringList{"--baud", "fast"};
+    QTest::newRow("bit rate 0") << QStringList{"--baud", "0"};
 }
 
 void TstSimPty::badArguments()
@@ -314,6 +320,38 @@ void TstSimPty::badArguments()
     QFile after(damaged);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), damagedBytes);
+}
+
+void TstSimPty::bitRatePacesTheLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("leastMs");
+    QTest::addColumn<int>("mostMs");
+    // A calibration table's request and answer, about 960 bytes of ten bits each.
+    QTest::newRow("115200 Bd") << QStringList{"--baud", "115200"} << 82 << 1000;
+    QTest::newRow("19200 Bd") << QStringList{"--baud", "19200"} << 495 << 2000;
+    QTest::newRow("no bit rate") << QStringList{} << 0 << 75;
+}
+
+void TstSimPty::bitRatePacesTheLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, leastMs);
+    QFETCH(int, mostMs);
+    SimProcess sim;
+    QVERIFY(sim.start(args));
+    Line line;
+    QVERIFY(line.open(sim.device()));
+    // The best of three: a loaded machine only ever adds time.
+    qint64 bestMs = std::numeric_limits<qint64>::max();
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(line.ask(MSG_CALIB_TABLE_GET, le32(0), 5000), responseId(MSG_CALIB_TABLE_GET));
+        bestMs = std::min(bestMs, clock.elapsed());
+    }
+    QVERIFY2(bestMs >= leastMs && bestMs <= mostMs, qPrintable(QString("answered after %1 ms").arg(bestMs)));
+    QCOMPARE(sim.stop(), 0);
 }
 
 void TstSimPty::linkControlAndReconnect()
