@@ -102,6 +102,118 @@
         <source>Firmware update</source>
         <translation>Firmware-Update</translation>
     </message>
+    <message>
+        <source>Compare</source>
+        <translation>Vergleichen</translation>
+    </message>
+    <message>
+        <source>What WRITE would change on the converter (Ctrl+D)</source>
+        <translation>Was WRITE am Umformer ändern würde (Strg+D)</translation>
+    </message>
+    <message>
+        <source>Read-back not completed: connection to the target lost</source>
+        <translation>Rücklesen nicht abgeschlossen: Verbindung zum Gerät verloren</translation>
+    </message>
+    <message>
+        <source>Project loaded: Compare (Ctrl+D) shows what WRITE would change on the converter</source>
+        <translation>Projekt geladen: Vergleichen (Strg+D) zeigt, was WRITE am Umformer ändern würde</translation>
+    </message>
+    <message>
+        <source>the external memory</source>
+        <translation>den externen Speicher</translation>
+    </message>
+    <message>
+        <source>the internal memory</source>
+        <translation>den internen Speicher</translation>
+    </message>
+    <message>
+        <source>RAM</source>
+        <translation>RAM</translation>
+    </message>
+    <message>
+        <source>Reading the converter for the comparison ...</source>
+        <translation>Umformer wird für den Vergleich gelesen ...</translation>
+    </message>
+    <message>
+        <source>Verifying %1 ...</source>
+        <translation>%1 wird geprüft ...</translation>
+    </message>
+    <message>
+        <source>Verifying %1: %2 of %3 records read back</source>
+        <translation>%1 wird geprüft: %2 von %3 Datensätzen zurückgelesen</translation>
+    </message>
+    <message>
+        <source>Compare not completed: %1</source>
+        <translation>Vergleich nicht abgeschlossen: %1</translation>
+    </message>
+    <message>
+        <source>The converter holds the window&apos;s configuration</source>
+        <translation>Der Umformer enthält die Konfiguration des Fensters</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n field(s) differ from the converter</source>
+        <translation>
+            <numerusform>%n Feld weicht vom Umformer ab</numerusform>
+            <numerusform>%n Felder weichen vom Umformer ab</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Verification of %1 not completed: %2</source>
+        <translation>Prüfung von %1 nicht abgeschlossen: %2</translation>
+    </message>
+    <message>
+        <source>The converter restarted during the write.</source>
+        <translation>Der Umformer hat während des Schreibens neu gestartet.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 does not hold what was written: %n field(s) differ (field: converter -&gt; written).</source>
+        <translation>
+            <numerusform>%1 enthält nicht, was geschrieben wurde: %n Feld weicht ab (Feld: Umformer -&gt; geschrieben).</numerusform>
+            <numerusform>%1 enthält nicht, was geschrieben wurde: %n Felder weichen ab (Feld: Umformer -&gt; geschrieben).</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>RAM has been written again with what was sent.</source>
+        <translation>Das RAM wurde erneut mit den gesendeten Werten beschrieben.</translation>
+    </message>
+    <message>
+        <source>Verified: %1 holds what was written</source>
+        <translation>Geprüft: %1 enthält, was geschrieben wurde</translation>
+    </message>
+    <message>
+        <source>Verification failed</source>
+        <translation>Prüfung fehlgeschlagen</translation>
+    </message>
+</context>
+<context>
+    <name>CompareDialog</name>
+    <message>
+        <source>Compare with the converter</source>
+        <translation>Vergleich mit dem Umformer</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Feld</translation>
+    </message>
+    <message>
+        <source>Converter</source>
+        <translation>Umformer</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>Fenster</translation>
+    </message>
+    <message>
+        <source>The converter holds the window&apos;s configuration: WRITE would change nothing.</source>
+        <translation>Der Umformer enthält die Konfiguration des Fensters: WRITE würde nichts ändern.</translation>
+    </message>
+    <message numerus="yes">
+        <source>WRITE would change %n field(s) on the converter (read from its RAM just now):</source>
+        <translation>
+            <numerusform>WRITE würde %n Feld am Umformer ändern (soeben aus seinem RAM gelesen):</numerusform>
+            <numerusform>WRITE würde %n Felder am Umformer ändern (soeben aus seinem RAM gelesen):</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>Curves</name>
@@ -131,17 +243,6 @@
     </message>
 </context>
 <context>
-    <name>Expert</name>
-    <message>
-        <source>Failure</source>
-        <translation>Fehlschlag</translation>
-    </message>
-    <message>
-        <source>The link to the converter is busy: nothing was sent. Please try again.</source>
-        <translation>Die Verbindung zum Umformer ist ausgelastet: Es wurde nichts gesendet. Bitte erneut versuchen.</translation>
-    </message>
-</context>
-<context>
     <name>DialogReonnect</name>
     <message>
         <source>Information</source>
@@ -150,6 +251,17 @@
     <message>
         <source>New target detected - want to read out target?</source>
         <translation>Neues Gerät erkannt – Gerät auslesen?</translation>
+    </message>
+</context>
+<context>
+    <name>Expert</name>
+    <message>
+        <source>Failure</source>
+        <translation>Fehlschlag</translation>
+    </message>
+    <message>
+        <source>The link to the converter is busy: nothing was sent. Please try again.</source>
+        <translation>Die Verbindung zum Umformer ist ausgelastet: Es wurde nichts gesendet. Bitte erneut versuchen.</translation>
     </message>
 </context>
 <context>
@@ -778,17 +890,6 @@ STARTEN</translation>
     </message>
 </context>
 <context>
-    <name>LinkController</name>
-    <message>
-        <source>No USB serial port present. Plug in the converter, or start &quot;pelmar --simulate&quot; for a simulated converter.</source>
-        <translation>Keine USB-Schnittstelle vorhanden. Schließen Sie den Umformer an oder starten Sie &quot;pelmar --simulate&quot; für einen simulierten Umformer.</translation>
-    </message>
-    <message>
-        <source>Searching %1 …</source>
-        <translation>Suche an %1 …</translation>
-    </message>
-</context>
-<context>
     <name>InputFile</name>
     <message>
         <source>is a folder, not a file</source>
@@ -849,6 +950,17 @@ STARTEN</translation>
     <message>
         <source>%1 bytes</source>
         <translation>%1 Bytes</translation>
+    </message>
+</context>
+<context>
+    <name>LinkController</name>
+    <message>
+        <source>No USB serial port present. Plug in the converter, or start &quot;pelmar --simulate&quot; for a simulated converter.</source>
+        <translation>Keine USB-Schnittstelle vorhanden. Schließen Sie den Umformer an oder starten Sie &quot;pelmar --simulate&quot; für einen simulierten Umformer.</translation>
+    </message>
+    <message>
+        <source>Searching %1 …</source>
+        <translation>Suche an %1 …</translation>
     </message>
 </context>
 <context>

@@ -1286,7 +1286,7 @@ void TestCliEndToEnd::nameThatIsNoUtf8Opens()
     QVERIFY(shell.waitForFinished(kCliLimitMs));
     const QString err = QString::fromUtf8(shell.readAllStandardError());
     QVERIFY2(shell.exitCode() == 0, qPrintable(err));
-    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QStringLiteral("written to ram\n"));
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), QStringLiteral("written to ram, verified\n"));
     QVERIFY(sim.received().contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_SET")));
 }
 
