@@ -102,7 +102,8 @@ void TestGerman::catalogueIsComplete()
         } else if (xml.name() == QLatin1String("translation")) {
             ++messages;
             const QString type = xml.attributes().value(QLatin1String("type")).toString();
-            if (!type.isEmpty() || xml.readElementText().isEmpty())
+            // Plural texts hold their forms as child elements.
+            if (!type.isEmpty() || xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().isEmpty())
                 untranslated << source;
         }
     }
