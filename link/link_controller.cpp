@@ -570,6 +570,9 @@ void LinkController::stepWaiting()
             emit sig_DataReceived(responseId(m_outstandingId), result.data());
             return;
         }
+        // An answer that began and broke off was this send's: no other answer is owed for it.
+        if (m_decoder.inFrame() && m_outstandingSends > 0)
+            --m_outstandingSends;
         qCDebug(lcLink).noquote() << messageWords(m_outstandingId) << "timed out, sending again";
         m_state = State::Idle;
     }
