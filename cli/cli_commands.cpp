@@ -121,6 +121,12 @@ void CliCommands::printJson(const QJsonObject &object, bool oneLine)
     printResult(QString::fromUtf8(text.trimmed()));
 }
 
+QJsonObject CliCommands::deviceAndMemoryJson() const
+{
+    return {{QStringLiteral("device"), deviceJson(m_session->identity(), m_session->portName())},
+            {QStringLiteral("memory"), memoryName(m_options.memory)}};
+}
+
 int CliCommands::run()
 {
     const int status = runCommand();

@@ -70,6 +70,8 @@ private:
     // A closed standard output (the reader of a pipe went away) ends the job quietly.
     void printResult(const QString &line);
     void printJson(const QJsonObject &object, bool oneLine = false);
+    // The device (id, port, firmware, hardware) and the memory of a JSON result, as read gives them.
+    QJsonObject deviceAndMemoryJson() const;
 
     CliOptions m_options;
     CliProgress m_progress;

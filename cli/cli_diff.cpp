@@ -8,6 +8,8 @@
 #include "link/sequence_progress.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 
 // `diff FILE.lin`: what the target would change to if the project were written.
 int CliCommands::diff()
@@ -30,13 +32,32 @@ int CliCommands::diff()
     if (const int status = readConfiguration(m_options.memory, converter, label))
         return status;
     const QVector<FieldDifference> differences = ConfigDiff::compare(converter, project, ConfigDiff::Scope::Project);
-    for (const FieldDifference &difference : differences)
-        printResult(ConfigDiff::line(difference));
+    const QString fileName = QFileInfo(m_options.file).fileName();
+    const QString outcome = differences.isEmpty()
+        ? QStringLiteral("the target holds %1").arg(fileName)
+        : QStringLiteral("%1 field(s) differ from %2").arg(differences.size()).arg(fileName);
+    if (m_options.json) {
+        QJsonArray list;
+        for (const FieldDifference &difference : differences)
+            list.append(QJsonObject{{QStringLiteral("page"), difference.page},
+                                    {QStringLiteral("section"), difference.section},
+                                    {QStringLiteral("field"), difference.field},
+                                    {QStringLiteral("converter"), difference.converter},
+                                    {QStringLiteral("project"), difference.expected}});
+        QJsonObject result = deviceAndMemoryJson();
+        result.insert(QStringLiteral("file"), QFileInfo(m_options.file).absoluteFilePath());
+        result.insert(QStringLiteral("differs"), !differences.isEmpty());
+        result.insert(QStringLiteral("differences"), list);
+        printJson(result);
+    } else {
+        for (const FieldDifference &difference : differences)
+            printResult(ConfigDiff::line(difference));
+    }
+    m_progress.message(outcome);
     if (!differences.isEmpty()) {
-        m_progress.message(QStringLiteral("%1 field(s) differ from %2").arg(differences.size())
-                               .arg(QFileInfo(m_options.file).fileName()));
+        // The outcome of a job that ends with a status other than 0, for the summary and the log.
+        m_failure = outcome;
         return ExitDiffers;
     }
-    m_progress.message(QStringLiteral("the target holds %1").arg(QFileInfo(m_options.file).fileName()));
     return ExitSuccess;
 }

@@ -110,7 +110,7 @@ const char kProgramHelp[] =
     "  --simulate      start the simulated target pelmar-sim and use it\n"
     "  --timeout S     seconds to look for a target (default 10)\n"
     "  -q, --quiet     no progress and no notes: only results and errors\n"
-    "  --format json   results as JSON (detect, ports, read, live); default: text\n"
+    "  --format json   results as JSON (detect, ports, read, live, diff); default: text\n"
     "  --log FILE      the support log in FILE (default: pelmar-cli.log in the window's log folder)\n"
     "  --verbose       the link's own log lines on standard error\n"
     "  --help          this text; COMMAND --help explains one command\n"
@@ -148,7 +148,7 @@ const char kProgramHelp[] =
     "first). With --format json standard output holds one JSON object per line instead:\n"
     "live's polls as they come, each with its \"port\", then one summary object per\n"
     "converter: port, device (its id, or null), status, seconds, failure (when it failed)\n"
-    "and result (detect, read: the object one converter gives).\n";
+    "and result (detect, read, diff: the object one converter gives).\n";
 
 const QHash<QString, const char *> &commandHelps()
 {
@@ -192,7 +192,10 @@ const QHash<QString, const char *> &commandHelps()
          "Reads the configuration (after the copy from --from int or ext into RAM; default ram)\n"
          "and prints every field in which it differs from the project file, one per line:\n"
          "\"section field: converter -> project\". Status 0 when the target holds the project,\n"
-         "1 when it differs.\n"},
+         "1 when it differs. With --format json one object with the device (id, port, firmware,\n"
+         "hardware), the memory, the file, differs (true or false) and differences: one object\n"
+         "per field with page, section, field, converter and project, the values as the text\n"
+         "lines show them.\n"},
         {QStringLiteral("flash"),
          "Usage: pelmar-cli [OPTIONS] flash FILE.hex [--no-backup]\n"
          "\n"
@@ -361,7 +364,8 @@ QStringList CliOptions::commands()
 
 QStringList CliOptions::jsonCommands()
 {
-    return {QStringLiteral("detect"), QStringLiteral("ports"), QStringLiteral("read"), QStringLiteral("live")};
+    return {QStringLiteral("detect"), QStringLiteral("ports"), QStringLiteral("read"), QStringLiteral("live"),
+            QStringLiteral("diff")};
 }
 
 QString CliOptions::helpText(const QString &command)

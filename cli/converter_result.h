@@ -29,5 +29,5 @@ int mostSevereStatus(const QVector<ConverterResult> &results, int none);
 // "summary: PORT: device N: ok (2.4 s)" or "summary: PORT: device N: status S (2.4 s): failure".
 QString summaryLine(const ConverterResult &result);
 // The same for --format json: {"port", "device" (the id, or null), "status", "seconds", "failure" (when
-// it failed), "result" (detect, read: the object one converter gives)}.
+// it failed), "result" (detect, read, diff: the object one converter gives)}.
 QJsonObject summaryJson(const ConverterResult &result);

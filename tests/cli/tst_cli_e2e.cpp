@@ -236,6 +236,7 @@ private slots:
     void verifyFindsAMemoryThatKeptTheOldProject();
     void restartDuringTheWriteIsNamed();
     void diffListsTheFields();
+    void diffAsJson();
     void liveGivesCsvLines();
     void liveAsJsonLines();
     void liveEndsCleanlyOnTermination();
@@ -300,7 +301,7 @@ void TestCliEndToEnd::optionForms_data()
     QTest::newRow("unknown format") << QStringList{"--port", "%1", "detect", "--format=xml"} << 2
                                     << "pelmar-cli: --format takes text or json, not \"xml\"\n";
     QTest::newRow("json where there is none") << QStringList{"--port", "%1", "--format", "json", "backup"} << 2
-                                              << "pelmar-cli: --format json is for detect, ports, read, live; backup "
+                                              << "pelmar-cli: --format json is for detect, ports, read, live, diff; backup "
                                                  "gives text only\n";
 }
 
@@ -781,6 +782,54 @@ void TestCliEndToEnd::diffListsTheFields()
     // Reading is all a diff does.
     QVERIFY(!sim.received().contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_SET")));
     QCOMPARE(runCli({QStringLiteral("diff"), m_dir.filePath(QStringLiteral("none.lin"))}).exitCode, 4);
+}
+
+void TestCliEndToEnd::diffAsJson()
+{
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--device-id"), QStringLiteral("61")}));
+    const QString same = m_dir.filePath(QStringLiteral("same-json.lin"));
+    QVERIFY(writeProject(same));
+    const CliRun held = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("--format=json"),
+                                QStringLiteral("diff"), same});
+    QVERIFY2(held.exitCode == 0, qPrintable(held.err));
+    const QJsonObject holds = parseObject(held.out);
+    QCOMPARE(holds.value(QStringLiteral("device")).toObject().value(QStringLiteral("id")).toInt(), 61);
+    QCOMPARE(holds.value(QStringLiteral("device")).toObject().value(QStringLiteral("port")).toString(), sim.device());
+    QCOMPARE(holds.value(QStringLiteral("memory")).toString(), QStringLiteral("ram"));
+    QCOMPARE(holds.value(QStringLiteral("file")).toString(), QFileInfo(same).absoluteFilePath());
+    QCOMPARE(holds.value(QStringLiteral("differs")), QJsonValue(false));
+    QVERIFY(holds.value(QStringLiteral("differences")).isArray());
+    QVERIFY(holds.value(QStringLiteral("differences")).toArray().isEmpty());
+
+    const SimConfiguration fresh = freshSimConfiguration();
+    TargetSet set = toTargetSet(fresh);
+    set.calibConfig.alpha = 0.375f;
+    const QString changed = m_dir.filePath(QStringLiteral("changed-json.lin"));
+    QVERIFY(saveProjectFile(set, changed).ok);
+    const CliRun differs = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("--format"),
+                                   QStringLiteral("json"), QStringLiteral("diff"), changed, QStringLiteral("--from=int")});
+    QCOMPARE(differs.exitCode, 1);
+    const QJsonObject result = parseObject(differs.out);
+    QCOMPARE(result.value(QStringLiteral("memory")).toString(), QStringLiteral("int"));
+    QCOMPARE(result.value(QStringLiteral("differs")), QJsonValue(true));
+    const QJsonArray differences = result.value(QStringLiteral("differences")).toArray();
+    QCOMPARE(differences.size(), 1);
+    const QJsonObject alpha = differences.at(0).toObject();
+    QCOMPARE(alpha.value(QStringLiteral("section")).toString(), QStringLiteral("calibration configuration"));
+    QCOMPARE(alpha.value(QStringLiteral("field")).toString(), QStringLiteral("alpha"));
+    QCOMPARE(alpha.value(QStringLiteral("converter")).toString(), ConfigDiff::floatText(fresh.calibConfig.alpha));
+    QCOMPARE(alpha.value(QStringLiteral("project")).toString(), QStringLiteral("0.375"));
+    QVERIFY(!alpha.value(QStringLiteral("page")).toString().isEmpty());
+    // The same values as the text form, word for word.
+    const CliRun text = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("diff"), changed,
+                                QStringLiteral("--from=int")});
+    QCOMPARE(text.exitCode, 1);
+    QCOMPARE(text.out, QStringLiteral("%1 %2: %3 -> %4\n")
+                           .arg(alpha.value(QStringLiteral("section")).toString(),
+                                alpha.value(QStringLiteral("field")).toString(),
+                                alpha.value(QStringLiteral("converter")).toString(),
+                                alpha.value(QStringLiteral("project")).toString()));
 }
 
 void TestCliEndToEnd::liveGivesCsvLines()

@@ -177,6 +177,7 @@ private slots:
     void missingNamedPortsFailAtOnce_data();
     void missingNamedPortsFailAtOnce();
     void jsonQuietAndLogPerConverter();
+    void diffAsJsonPerConverter();
 
 private:
     QTemporaryDir m_dir;
@@ -613,6 +614,55 @@ void TestCliMultiEndToEnd::jsonQuietAndLogPerConverter()
         QCOMPARE(fleet.received(fleet.devices().at(k)).count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_LIVE_DATA")), 2);
         QCOMPARE(objects.at(4 + k).value(QStringLiteral("status")).toInt(-1), 0);
     }
+}
+
+void TestCliMultiEndToEnd::diffAsJsonPerConverter()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    TargetSet set;
+    const SimConfiguration c = freshSimConfiguration();
+    set.calibConfig = c.calibConfig;
+    set.hwConfig = c.hwConfig;
+    for (int i = 0; i < kTableSlotCount; ++i) {
+        set.calibTables[i] = c.calibTables[i];
+        set.fluidTables[i] = c.fluidTables[i];
+    }
+    set.calibConfig.alpha = 0.375f;
+    const QString project = folder.filePath(QStringLiteral("changed.lin"));
+    QVERIFY(saveProjectFile(set, project).ok);
+    Fleet fleet;
+    QVERIFY(fleet.start());
+    // The first converter holds the project in RAM, the second keeps its own.
+    const CliRun write = runCli({QStringLiteral("--port"), fleet.devices().at(0), QStringLiteral("write"), project,
+                                 QStringLiteral("--to=ram")});
+    QVERIFY2(write.exitCode == 0, qPrintable(write.err));
+
+    const CliRun run = runCli(QStringList{QStringLiteral("--format=json")} + fleet.portArguments().mid(0, 4)
+                              + QStringList{QStringLiteral("diff"), project});
+    QCOMPARE(run.exitCode, 1);
+    QHash<QString, QJsonObject> summaries;
+    for (const QString &line : run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QJsonParseError error;
+        const QJsonObject summary = QJsonDocument::fromJson(line.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(line));
+        summaries.insert(summary.value(QStringLiteral("port")).toString(), summary);
+    }
+    QCOMPARE(summaries.size(), 2);
+    const QJsonObject holds = summaries.value(fleet.devices().at(0));
+    QCOMPARE(holds.value(QStringLiteral("status")).toInt(-1), 0);
+    QCOMPARE(holds.value(QStringLiteral("result")).toObject().value(QStringLiteral("differs")), QJsonValue(false));
+    const QJsonObject differs = summaries.value(fleet.devices().at(1));
+    QCOMPARE(differs.value(QStringLiteral("status")).toInt(-1), 1);
+    QCOMPARE(differs.value(QStringLiteral("failure")).toString(), QStringLiteral("1 field(s) differ from changed.lin"));
+    const QJsonObject result = differs.value(QStringLiteral("result")).toObject();
+    QCOMPARE(result.value(QStringLiteral("device")).toObject().value(QStringLiteral("id")).toVariant().toLongLong(),
+             qint64(kFirstDeviceId + 1));
+    QCOMPARE(result.value(QStringLiteral("differs")), QJsonValue(true));
+    const QJsonArray differences = result.value(QStringLiteral("differences")).toArray();
+    QCOMPARE(differences.size(), 1);
+    QCOMPARE(differences.at(0).toObject().value(QStringLiteral("field")).toString(), QStringLiteral("alpha"));
+    QCOMPARE(differences.at(0).toObject().value(QStringLiteral("project")).toString(), QStringLiteral("0.375"));
 }
 
 QTEST_GUILESS_MAIN(TestCliMultiEndToEnd)
