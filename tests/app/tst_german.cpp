@@ -102,12 +102,12 @@ void TestGerman::catalogueIsComplete()
         } else if (xml.name() == QLatin1String("translation")) {
             ++messages;
             const QString type = xml.attributes().value(QLatin1String("type")).toString();
-            // A numerus message keeps its forms in child elements.
+            // Plural texts hold their forms as child elements.
             if (!type.isEmpty() || xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().isEmpty())
                 untranslated << source;
         }
     }
-    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(!xml.hasError());
     QVERIFY(messages > 100);
     QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QStringLiteral(" | "))));
 }
