@@ -108,6 +108,7 @@ void CentralWidget::finishReadBack()
     }
     m_comparing = false;
     if (!m_readBack.failure().isEmpty()) {
+        qCWarning(lcApp).noquote() << "compare not completed:" << m_readBack.failure();
         emit sig_showStatus(tr("Compare not completed: %1").arg(m_readBack.failure()), kFailureMessageMs);
         return;
     }
@@ -117,6 +118,10 @@ void CentralWidget::finishReadBack()
         m_compareDialog = new CompareDialog(this);
         m_compareDialog->setAttribute(Qt::WA_QuitOnClose, false);
     }
+    if (differences.isEmpty())
+        qCInfo(lcApp).noquote() << "compare: the converter holds the window's configuration";
+    else
+        qCInfo(lcApp).noquote() << "compare:" << differences.size() << "field(s) differ from the converter";
     m_compareDialog->setDifferences(differences);
     m_compareDialog->show();
     m_compareDialog->raise();
@@ -159,7 +164,10 @@ void CentralWidget::finishVerification()
         queueAll(restore);
         message += QLatin1Char('\n') + tr("RAM has been written again with what was sent.");
     }
-    qCInfo(lcApp).noquote() << "verification of" << what << (ok ? "passed" : "failed:") << message;
+    if (ok)
+        qCInfo(lcApp).noquote() << "write verified:" << what << "holds what was written";
+    else
+        qCWarning(lcApp).noquote() << "write not verified:" << QString(message).replace(QLatin1Char('\n'), QLatin1String("; "));
     emit sig_writeVerified(memory, ok, message);
     if (ok) {
         emit sig_showStatus(tr("Verified: %1 holds what was written").arg(what), kSuccessMessageMs);

@@ -119,8 +119,8 @@ void TabFirmwareUpdate::startUpdate()
 
         const HexLoadResult loaded = m_updater->loadImage();
         if (loaded.code != HexOk) {
-            qCWarning(lcFirmware).noquote() << QDir::toNativeSeparators(fileName) << "line" << loaded.line << ":"
-                                            << loaded.text << loaded.detail;
+            qCWarning(lcFirmware).noquote() << "firmware file" << QDir::toNativeSeparators(fileName) << "refused:"
+                                            << hexLoadMessage(loaded).replace(QLatin1Char('\n'), QLatin1String("; "));
             MessageBoxes::warning(this, tr("Error"), hexLoadMessage(loaded));
             return;
         }
@@ -137,6 +137,8 @@ void TabFirmwareUpdate::startUpdate()
         m_startButton->setText(tr("Stop"));
         emit sig_updateStart(true);
         m_progressBar->setValue(0);
+        qCInfo(lcFirmware).noquote() << "firmware file loaded from" << QDir::toNativeSeparators(fileName)
+                                     << "- update started";
         m_updater->start();
         return;
     }
@@ -164,12 +166,14 @@ void TabFirmwareUpdate::onBackupSaved(const QString &path)
 void TabFirmwareUpdate::onFinished()
 {
     m_startButton->setText(tr("Start"));
+    qCInfo(lcFirmware).noquote() << "firmware update finished: the converter runs the new firmware";
     MessageBoxes::show({this, QMessageBox::Information, tr("Information"), tr("Firmwareupdate succesfull!"),
                         QMessageBox::Ok});
 }
 
 void TabFirmwareUpdate::onCancelled()
 {
+    qCInfo(lcFirmware).noquote() << "firmware update cancelled: the user chose not to update without a backup";
     m_startButton->setText(tr("Start"));
 }
 
@@ -183,6 +187,7 @@ void TabFirmwareUpdate::onStopped(const QString &reason)
 
 void TabFirmwareUpdate::onActivationFailed()
 {
+    qCWarning(lcFirmware).noquote() << "firmware update failed: the converter reported a CRC error on activation";
     MessageBoxes::critical(this, tr("Error"), tr("transmission failed - CRC-error!"));
 }
 

@@ -123,8 +123,9 @@ int GroupCalibData::curveIndexFromName() const
     return number >= 1 && number <= kTableSlotCount ? number - 1 : -1;
 }
 
-void GroupCalibData::fail(const QString &text)
+void GroupCalibData::fail(const QString &path, const QString &text)
 {
+    qCWarning(lcTables).noquote() << "calibration file" << path << "refused:" << text;
     MessageBoxes::critical(this, tr("Failure"), text);
     clearCalibData();
 }
@@ -133,13 +134,13 @@ bool GroupCalibData::checksumValid(const QString &path)
 {
     ChecksumLibrary library = m_checksumDir.isEmpty() ? ChecksumLibrary() : ChecksumLibrary(m_checksumDir);
     if (!library.loaded) {
-        fail(tr("dll missing"));
+        fail(path, tr("dll missing"));
         return false;
     }
     unsigned int value = 0;
     library.CalcChecksum(path, &value);
     if (library.CheckChecksum(path) != 0) {
-        fail(tr("Checksum of calibration-file not valid"));
+        fail(path, tr("Checksum of calibration-file not valid"));
         return false;
     }
     return true;
@@ -154,13 +155,13 @@ void GroupCalibData::openCalibFile()
     static const QRegularExpression nameParts(QStringLiteral("[. ]+"));
     const QStringList parts = path.split(nameParts, Qt::SkipEmptyParts);
     if (parts.isEmpty() || parts.last() != QLatin1String("sav")) {
-        fail(tr("File is not a calibration file"));
+        fail(path, tr("File is not a calibration file"));
         return;
     }
     QByteArray bytes;
     const QString unreadable = readRegularFile(path, kTableFileLimitBytes, bytes);
     if (!unreadable.isEmpty()) {
-        fail(QFileInfo::exists(path) ? tr("cannot open file (%1)").arg(unreadable) : tr("cannot open file"));
+        fail(path, QFileInfo::exists(path) ? tr("cannot open file (%1)").arg(unreadable) : tr("cannot open file"));
         return;
     }
     if (!checksumValid(path))
@@ -171,7 +172,7 @@ void GroupCalibData::openCalibFile()
     const CalibrationFileResult parsed = parseCalibrationFile(stream.readAll());
     if (!parsed.ok) {
         qCDebug(lcTables) << "calibration file not valid:" << path << parsed.error;
-        fail(tr("Calibration File not valid"));
+        fail(path, tr("Calibration File not valid"));
         return;
     }
     m_curve = parsed.curve;
@@ -179,6 +180,7 @@ void GroupCalibData::openCalibFile()
     convertSAVFileToFWStruct();
     writeToTargetSet();
     m_table->setEditTriggers(QAbstractItemView::DoubleClicked);
+    qCInfo(lcTables).noquote() << "calibration file loaded from" << path;
 }
 
 void GroupCalibData::showCurve()

@@ -50,7 +50,7 @@ public slots:
 private:
     void buildWidgets();
     void showCurve();
-    void fail(const QString &text);
+    void fail(const QString &path, const QString &text);
     bool checksumValid(const QString &path);
 
     CalibrationCurveData m_curve;

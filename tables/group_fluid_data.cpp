@@ -153,23 +153,30 @@ void GroupFluidData::openFluidFile()
     static const QRegularExpression nameParts(QStringLiteral("[. ]+"));
     const QStringList parts = path.split(nameParts, Qt::SkipEmptyParts);
     if (parts.isEmpty() || parts.last() != QLatin1String("fcv")) {
-        MessageBoxes::critical(nullptr, tr("Error"), tr("File is not a fluid File"));
+        refuseFluidFile(path, tr("File is not a fluid File"));
         return;
     }
     QByteArray bytes;
     const QString unreadable = readRegularFile(path, kTableFileLimitBytes, bytes);
     if (!unreadable.isEmpty()) {
-        MessageBoxes::critical(nullptr, tr("Error"),
-                               QFileInfo::exists(path) ? tr("cannot open File (%1)").arg(unreadable) : tr("cannot open File"));
+        refuseFluidFile(path, QFileInfo::exists(path) ? tr("cannot open File (%1)").arg(unreadable)
+                                                      : tr("cannot open File"));
         return;
     }
     QBuffer file(&bytes);
     file.open(QIODevice::ReadOnly);
     if (!importFromTextStream(&file)) {
-        MessageBoxes::critical(nullptr, tr("Error"), tr("File is invalid"));
+        refuseFluidFile(path, tr("File is invalid"));
         return;
     }
     convertToFWStruct();
+    qCInfo(lcTables).noquote() << "fluid file loaded from" << path;
+}
+
+void GroupFluidData::refuseFluidFile(const QString &path, const QString &text)
+{
+    qCWarning(lcTables).noquote() << "fluid file" << path << "refused:" << text;
+    MessageBoxes::critical(nullptr, tr("Error"), text);
 }
 
 bool GroupFluidData::importFromTextStream(QIODevice *file)
@@ -214,14 +221,21 @@ void GroupFluidData::writeToFile()
     // Written beside the old file and renamed over it, so a failed write leaves the old file whole.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcTables).noquote() << "fluid file not saved to" << path + QStringLiteral(":")
+                                      << file.errorString();
         MessageBoxes::critical(this, tr("Failure"), tr("Unable to open File"));
         return;
     }
     QTextStream stream(&file);
     stream << writeFluidFile(m_viscosity, m_density, m_name->text());
     stream.flush();
-    if (stream.status() != QTextStream::Ok || !file.commit())
+    if (stream.status() != QTextStream::Ok || !file.commit()) {
+        qCWarning(lcTables).noquote() << "fluid file not saved to" << path + QStringLiteral(":")
+                                      << file.errorString();
         MessageBoxes::critical(this, tr("Failure"), tr("Unable to write File"));
+        return;
+    }
+    qCInfo(lcTables).noquote() << "fluid file saved to" << path;
 }
 
 void GroupFluidData::clearTablesAndName()

@@ -57,6 +57,7 @@ public slots:
 
 private:
     void buildWidgets();
+    void refuseFluidFile(const QString &path, const QString &text);
     QTableWidget *makeTable(const QString &valueHeader);
     void attachTables();
     void detachTables();

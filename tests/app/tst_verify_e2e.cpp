@@ -2,6 +2,7 @@
 
 #include "app/compare_dialog.h"
 #include "app/message_boxes.h"
+#include "app/support_log.h"
 #include "files/project_file.h"
 #include "link/link_controller.h"
 #include "link/message_catalogue.h"
@@ -133,9 +134,31 @@ void TestVerifyEndToEnd::lampIsGreenOnlyWhenTheMemoryHoldsTheWrite()
     const TargetSet sent = m_fixture->window()->targetSet();
 
     QSignalSpy verified(m_fixture->central(), &CentralWidget::sig_writeVerified);
+    QTemporaryDir logDir;
+    QVERIFY(logDir.isValid() && SupportLog::install(logDir.path()));
     // The write, then the read-back: a second read of the calibration configuration ends it.
-    QVERIFY(m_fixture->pressAndWait(button, MSG_CALIB_CONFIG_GET, 1, kSequenceTimeoutMs,
-                                    [&] { return verified.count() == 1; }));
+    const bool written = m_fixture->pressAndWait(button, MSG_CALIB_CONFIG_GET, 1, kSequenceTimeoutMs,
+                                                 [&] { return verified.count() == 1; });
+    const QString logPath = SupportLog::currentPath();
+    SupportLog::uninstall();
+    QVERIFY(written);
+    QFile logFile(logPath);
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(logFile.readAll());
+    // The outcome is one line of the support log, naming the memory.
+    const QString what = memory == CentralWidget::MemoryExternal ? QStringLiteral("the external memory")
+        : memory == CentralWidget::MemoryInternal                ? QStringLiteral("the internal memory")
+                                                                 : QStringLiteral("RAM");
+    const QString line = worn ? QStringLiteral(" W pelmar.app: write not verified: %1 does not hold what was written: 3 field(s) "
+                                               "differ (field: converter -> written).; ")
+                                    .arg(what.at(0).toUpper() + what.mid(1))
+                              : QStringLiteral(" I pelmar.app: write verified: %1 holds what was written\n").arg(what);
+    QVERIFY2(log.contains(line), qPrintable(log));
+    if (worn) {
+        const QString rest = log.mid(log.indexOf(line));
+        QVERIFY2(rest.left(rest.indexOf(QLatin1Char('\n')) + 1).endsWith(QStringLiteral("; RAM has been written again with what was sent.\n")),
+                 qPrintable(rest));
+    }
     const int lamp = m_fixture->central()->writeLampState(memory);
     const QList<QVariant> result = verified.takeFirst();
     QCOMPARE(result.at(0).toInt(), memory);
@@ -271,8 +294,16 @@ void TestVerifyEndToEnd::compareListsWhatALoadedProjectChanges()
     QVERIFY(m_fixture->pressAndWait(QStringLiteral("READ"), MSG_CALIB_CONFIG_GET, 1, kSequenceTimeoutMs));
     m_fixture->central()->readFromProjectFile(path);
     QVERIFY(m_fixture->window()->statusBar()->currentMessage().contains(QStringLiteral("Compare (Ctrl+D)")));
-    QVERIFY(m_fixture->pressAndWait(QStringLiteral("Compare"), MSG_CALIB_CONFIG_GET, 1, kSequenceTimeoutMs,
-                                    [&] { return m_fixture->central()->compareDialog() != nullptr; }));
+    QVERIFY(SupportLog::install(dir.filePath(QStringLiteral("log"))));
+    const bool compared = m_fixture->pressAndWait(QStringLiteral("Compare"), MSG_CALIB_CONFIG_GET, 1, kSequenceTimeoutMs,
+                                                  [&] { return m_fixture->central()->compareDialog() != nullptr; });
+    const QString logPath = SupportLog::currentPath();
+    SupportLog::uninstall();
+    QVERIFY(compared);
+    QFile logFile(logPath);
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(logFile.readAll());
+    QVERIFY2(log.contains(QStringLiteral(" I pelmar.app: compare: 4 field(s) differ from the converter\n")), qPrintable(log));
     // Comparing reads the converter; it neither writes nor changes the working copy.
     QCOMPARE(m_fixture->sim().countOf(MSG_CALIB_CONFIG_SET), 0);
     QCOMPARE(m_fixture->window()->targetSet().calibConfig.alpha, 0.375f);

@@ -5,6 +5,7 @@
 
 #include "app/central_widget.h"
 #include "app/file_dialogs.h"
+#include "app/support_log.h"
 #include "files/project_file.h"
 #include "files/project_text.h"
 #include "app/dialog_reonnect.h"
@@ -337,9 +338,19 @@ void TestFirmwareEndToEnd::refusedFileSendsNothing()
     QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
     const int mark = m_sim->requests.size();
 
+    QVERIFY(SupportLog::install(m_dir.filePath(QStringLiteral("log-%1").arg(QTest::currentDataTag()))));
     m_page->startButton()->click();
+    const QString logPath = SupportLog::currentPath();
+    SupportLog::uninstall();
     QCOMPARE(boxes.boxes.size(), 1);
     QVERIFY2(boxes.boxes.first().text.startsWith(message), qPrintable(boxes.boxes.first().text));
+    // The log names the file and why, on one line.
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString logText = QString::fromUtf8(log.readAll());
+    const QString line = QStringLiteral(" W pelmar.firmware: firmware file %1 refused: %2")
+                             .arg(QDir::toNativeSeparators(m_chosen), QString(message).replace(QLatin1Char('\n'), QLatin1String("; ")));
+    QVERIFY2(logText.contains(line), qPrintable(logText));
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Start"));
     QTest::qWait(300);
     QCOMPARE(running.size(), 0);

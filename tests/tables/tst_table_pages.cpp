@@ -1,5 +1,6 @@
 #include "table_test_support.h"
 
+#include "app/support_log.h"
 #include "files/checksum_library.h"
 #include "tables/group_calib_data.h"
 #include "tables/group_fluid_data.h"
@@ -16,12 +17,29 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <memory>
 
 #include <csignal>
 #include <sys/resource.h>
 
 using namespace table_test;
+
+namespace {
+
+// What the support log holds after `action`, the log living in `folder`.
+QString supportLogAfter(const QString &folder, const std::function<void()> &action)
+{
+    if (!SupportLog::install(folder))
+        return QStringLiteral("<no support log>");
+    action();
+    const QString path = SupportLog::currentPath();
+    SupportLog::uninstall();
+    QFile log(path);
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QStringLiteral("<unreadable log>");
+}
+
+} // namespace
 
 // The calibration and fluid pages as the engineer uses them: files, edits, activation, function code.
 class TstTablePages : public QObject
@@ -134,7 +152,7 @@ void TstTablePages::loadCalibrationFile()
     group.setCalibDataFromTarget(calibRecord(2, {{10, 1, 900}, {20, 2, 910}}));
     QSignalSpy emitted(&group, &GroupCalibData::sig_writeCalibTable);
     AnsweredFileDialogs dialogs(path);
-    button(&group, "Load *.sav")->click();
+    const QString log = supportLogAfter(m_dir->filePath("log"), [&group] { button(&group, "Load *.sav")->click(); });
 
     QCOMPARE(dialogs.requests.size(), 1);
     QCOMPARE(dialogs.requests[0].caption, QStringLiteral("Open Calibration File"));
@@ -146,6 +164,11 @@ void TstTablePages::loadCalibrationFile()
         QCOMPARE(b.icon, QMessageBox::Critical);
     }
     QCOMPARE(shown.join(" / "), box);
+    // One line says which file and why, in the words the box showed.
+    const QString line = box.isEmpty()
+        ? QStringLiteral(" I pelmar.tables: calibration file loaded from %1\n").arg(path)
+        : QStringLiteral(" W pelmar.tables: calibration file %1 refused: %2\n").arg(path, box.mid(int(strlen("Failure: "))));
+    QVERIFY2(log.contains(line), qPrintable(log));
     QVERIFY(!emitted.isEmpty());
     const auto last = spiedRecord<qv__pc_link__calib_table_t>(emitted, emitted.count() - 1);
     QCOMPARE(emitted.last().at(1).toString(), QStringLiteral("grCalibData_3"));
@@ -514,9 +537,11 @@ void TstTablePages::fluidLoadFailures()
     group.viscosityTable()->setItem(0, 1, new QTableWidgetItem("3"));
     QSignalSpy emitted(&group, &GroupFluidData::sig_writeFluidTable);
     AnsweredFileDialogs dialogs(path);
-    group.openFluidFile();
+    const QString log = supportLogAfter(m_dir->filePath("log"), [&group] { group.openFluidFile(); });
     QCOMPARE(m_boxes->boxes.size(), 1);
     QTEST(m_boxes->boxes[0].title + ": " + m_boxes->boxes[0].text, "box");
+    const QString line = QStringLiteral(" W pelmar.tables: fluid file %1 refused: %2\n").arg(path, m_boxes->boxes[0].text);
+    QVERIFY2(log.contains(line), qPrintable(log));
     QCOMPARE(m_boxes->boxes[0].parent, nullptr);
     // The group is unchanged, and its table edits still reach the record.
     QCOMPARE(emitted.count(), 0);
