@@ -256,8 +256,11 @@ void TestVerifyEndToEnd::lateStoreAnswerIsNotCounted()
     QTRY_COMPARE_WITH_TIMEOUT(m_fixture->window()->connectionLampState(), 1, kSequenceTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_fixture->central()->isEnabled(), kSequenceTimeoutMs);
     // Connected and idle, on to where the first store's answer is at most 2 s away.
-    while (sim.nowMs() - firstStoreMs < 8000) {
-        advance(1500);
+    // Steps no longer than what is left, so the second write starts 2.5 s or less before that answer
+    // whatever the machine's speed (the second store's own answer is waited for 2.4 s at most).
+    constexpr qint64 kSecondWriteAtMs = 7500;
+    while (sim.nowMs() - firstStoreMs < kSecondWriteAtMs) {
+        advance(qMin<qint64>(1500, kSecondWriteAtMs - (sim.nowMs() - firstStoreMs)));
         QTest::qWait(700);
     }
     QCOMPARE(m_fixture->window()->connectionLampState(), 1);
