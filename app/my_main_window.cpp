@@ -11,6 +11,8 @@
 #include "link/response_decoding.h"
 
 #include <QApplication>
+
+#include <utility>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -135,7 +137,14 @@ void myMainWindow::wire()
     connect(this, &myMainWindow::sig_FWUpdateResponse, central, &CentralWidget::sig_FWUpdateResponse);
     connect(central, &CentralWidget::sig_showStatus, this, &myMainWindow::showStatus);
     // Problems of the port search (for example a port without permission) are named here.
-    connect(m_link, &MorvikComm::sig_PortMessage, this, [this](const QString &text) {
+    // A port's reason waits while a failure's timed message (a write cut off) is showing, so the user
+    // reads why the write failed first; it comes once that message is gone.
+    auto pendingPortText = std::make_shared<QString>();
+    connect(m_link, &MorvikComm::sig_PortMessage, this, [this, pendingPortText](const QString &text) {
+        if (!m_timedMessage.isEmpty() && m_statusBar->currentMessage() == m_timedMessage) {
+            *pendingPortText = text;
+            return;
+        }
         showStatus(text, 0);
     });
     // While searching, the status bar says where the search looks, so an empty bar never means "nothing
@@ -149,8 +158,15 @@ void myMainWindow::wire()
         if (m_link->connected() != 1 && ours)
             showStatus(text, 0);
     });
-    connect(m_statusBar, &QStatusBar::messageChanged, this, [this, searchText](const QString &text) {
-        if (text.isEmpty() && m_link->connected() != 1 && !searchText->isEmpty())
+    connect(m_statusBar, &QStatusBar::messageChanged, this, [this, searchText, pendingPortText](const QString &text) {
+        if (!text.isEmpty())
+            return;
+        m_timedMessage.clear();
+        if (!pendingPortText->isEmpty()) {
+            showStatus(std::exchange(*pendingPortText, QString()), 0);
+            return;
+        }
+        if (m_link->connected() != 1 && !searchText->isEmpty())
             showStatus(*searchText, 0);
     });
 }
@@ -224,6 +240,7 @@ void myMainWindow::communicationChanged(int connected)
 
 void myMainWindow::showStatus(const QString &text, int ms)
 {
+    m_timedMessage = ms > 0 ? text : QString();
     m_statusBar->showMessage(text, ms);
 }
 

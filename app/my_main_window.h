@@ -87,6 +87,8 @@ private:
     MorvikComm *m_link = nullptr;
     TargetSet m_targetSet;
     QStatusBar *m_statusBar = nullptr;
+    // The message shown with a time-out (a failure), while it shows; empty otherwise.
+    QString m_timedMessage;
     CentralWidget *m_centralWidget = nullptr;
     QLabel *m_simulationLamp = nullptr;
     QLabel *m_connectionLamp = nullptr;

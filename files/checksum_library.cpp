@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
+#include <QMutex>
 
 namespace {
 
@@ -54,6 +55,10 @@ QStringList ChecksumLibrary::installDirs()
 
 void ChecksumLibrary::loadFrom(const QStringList &dirs)
 {
+    // Several converters' threads load the library at once; Qt's library registry then lost one of the
+    // loads' entries (a leak seen under LeakSanitizer), so loads take turns.
+    static QBasicMutex loading;
+    QMutexLocker locker(&loading);
     for (const QString &dir : dirs) {
         const QFileInfo candidate(QDir(dir), QString::fromLatin1(kLibraryFileName));
         // Only an absolute path to an existing file reaches the loader, so it never searches.
