@@ -724,6 +724,25 @@ QByteArray hexImage(int bytes)
     return text + line(1, 0, {});
 }
 
+// The requests the simulator names in its trace, in order: the floor is their cycles on the line.
+QVector<quint32> requestsTaken(HarnessSim &sim)
+{
+    QHash<QString, quint32> requestByName;
+    for (quint32 id = 1; id <= kMaxRequestId; ++id) {
+        if (bodyLength(id) >= 0)
+            requestByName.insert(QString::fromLatin1(messageName(id)), id);
+    }
+    QVector<quint32> requests;
+    for (const QString &line : sim.takeErrorOutput().split(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1String(" rx ")) || line.contains(QLatin1String("transmission error")))
+            continue;
+        const quint32 id = requestByName.value(line.section(QLatin1String(" rx "), 1).section(QLatin1Char(' '), 0, 0));
+        if (id != 0)
+            requests.append(id);
+    }
+    return requests;
+}
+
 void measureFirmware(const Options &options, QVector<Row> &rows, qint32 baud)
 {
     constexpr int kImageBytes = 100 * 1024;
@@ -756,20 +775,7 @@ void measureFirmware(const Options &options, QVector<Row> &rows, qint32 baud)
     const qint64 elapsedMs = clock.elapsed();
     if (!ended)
         stopTool(cli);
-    // The simulator names every request it took; the floor is their cycles on this line.
-    QHash<QString, quint32> requestByName;
-    for (quint32 id = 1; id <= kMaxRequestId; ++id) {
-        if (bodyLength(id) >= 0)
-            requestByName.insert(QString::fromLatin1(messageName(id)), id);
-    }
-    QVector<quint32> requests;
-    for (const QString &line : sim.takeErrorOutput().split(QLatin1Char('\n'))) {
-        if (!line.contains(QLatin1String(" rx ")) || line.contains(QLatin1String("transmission error")))
-            continue;
-        const quint32 id = requestByName.value(line.section(QLatin1String(" rx "), 1).section(QLatin1Char(' '), 0, 0));
-        if (id != 0)
-            requests.append(id);
-    }
+    const QVector<quint32> requests = requestsTaken(sim);
     const QString firmware = QString::fromLocal8Bit(cli.readAllStandardOutput()).section(QLatin1String("firmware: "), 1).trimmed();
     const qint64 floorMs = sequenceFloorMs(requests, baud) + kSimRestartMs;
     rows.append({what,
@@ -825,19 +831,7 @@ void measureFirmwareWindow(const Options &options, QVector<Row> &rows)
     const bool done = connected && waitFor(ended, kFlashTimeoutMs);
     const qint64 elapsedMs = clock.elapsed();
     FileDialogs::setHandler(previous);
-    QHash<QString, quint32> requestByName;
-    for (quint32 id = 1; id <= kMaxRequestId; ++id) {
-        if (bodyLength(id) >= 0)
-            requestByName.insert(QString::fromLatin1(messageName(id)), id);
-    }
-    QVector<quint32> requests;
-    for (const QString &line : sim.takeErrorOutput().split(QLatin1Char('\n'))) {
-        if (!line.contains(QLatin1String(" rx ")) || line.contains(QLatin1String("transmission error")))
-            continue;
-        const quint32 id = requestByName.value(line.section(QLatin1String(" rx "), 1).section(QLatin1Char(' '), 0, 0));
-        if (id != 0)
-            requests.append(id);
-    }
+    const QVector<quint32> requests = requestsTaken(sim);
     const bool ok = done && page->updater()->step() == FWUpdater::Finished;
     const qint64 floorMs = sequenceFloorMs(requests, 0) + kSimRestartMs;
     rows.append({QStringLiteral("Firmware update, 100 KiB image (window, \"Start\")"),

@@ -17,7 +17,7 @@ const QString kExpertPage = QStringLiteral("Expert settings");
 
 enum class Kind { Unsigned, Hex, Float };
 
-struct FieldSpec {
+struct FieldLayout {
     const char *name;
     std::size_t offset;
     Kind kind;
@@ -25,10 +25,10 @@ struct FieldSpec {
     const QString *page;
 };
 
-#define CC(field, kind, unit, page) FieldSpec{#field, offsetof(qv__pc_link__calib_config_t, field), kind, unit, &page}
-#define HW(field, kind, unit, page) FieldSpec{#field, offsetof(qv__pc_link__hardware_config_t, field), kind, unit, &page}
+#define CC(field, kind, unit, page) FieldLayout{#field, offsetof(qv__pc_link__calib_config_t, field), kind, unit, &page}
+#define HW(field, kind, unit, page) FieldLayout{#field, offsetof(qv__pc_link__hardware_config_t, field), kind, unit, &page}
 
-const FieldSpec kCalibConfigFields[] = {
+const FieldLayout kCalibConfigFields[] = {
     CC(method, Kind::Unsigned, "", kSettingsPage),
     CC(activeFluidIndex, Kind::Unsigned, "", kFluidPage),
     CC(activeCalibIndex, Kind::Unsigned, "", kCalibrationPage),
@@ -59,11 +59,11 @@ const FieldSpec kCalibConfigFields[] = {
 };
 
 // The project's part of the hardware configuration comes first; the device's own fields follow.
-const FieldSpec kHwProjectFields[] = {
+const FieldLayout kHwProjectFields[] = {
     HW(calibSource, Kind::Unsigned, "", kSettingsPage),
     HW(aivCount, Kind::Unsigned, "", kSettingsPage),
 };
-const FieldSpec kHwDeviceFields[] = {
+const FieldLayout kHwDeviceFields[] = {
     HW(freqOffsetPpm, Kind::Float, "ppm", kExpertPage),
     HW(crystalFactorPt100, Kind::Float, "", kExpertPage),
     HW(crystalFactorReserve, Kind::Float, "", kExpertPage),
@@ -139,11 +139,11 @@ public:
     }
 
     template <typename Record, std::size_t N>
-    void fields(const FieldSpec (&specs)[N], const QString &section, const Record &converter, const Record &expected)
+    void fields(const FieldLayout (&layouts)[N], const QString &section, const Record &converter, const Record &expected)
     {
-        for (const FieldSpec &spec : specs)
-            word(*spec.page, section, QLatin1String(spec.name), wordAt(&converter, spec.offset),
-                 wordAt(&expected, spec.offset), spec.kind, spec.unit);
+        for (const FieldLayout &field : layouts)
+            word(*field.page, section, QLatin1String(field.name), wordAt(&converter, field.offset),
+                 wordAt(&expected, field.offset), field.kind, field.unit);
     }
 
 private:
