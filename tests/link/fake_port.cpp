@@ -104,6 +104,7 @@ void FakeLine::portOpened(FakePort *port)
     m_port = port;
     m_decoder = FrameDecoder(FrameDecoder::Accept::Requests);
     m_outgoing.clear();
+    m_atOnce.clear();
 }
 
 void FakeLine::portClosed(FakePort *port)
@@ -126,7 +127,10 @@ void FakeLine::received(const QByteArray &bytes)
         const quint32 response = responseId(request);
         const QByteArray body = bodyFor(response, number);
         const QByteArray frame = buildFrame(response, body.constData());
-        m_outgoing += noiseBefore.value(number) + frame;
+        if (noiseBefore.contains(number))
+            m_atOnce += noiseBefore.value(number) + frame;
+        else
+            m_outgoing += frame;
         answerIds.append(response);
         answerBodies.append(body);
         answerBytes += frame.size();
@@ -135,7 +139,15 @@ void FakeLine::received(const QByteArray &bytes)
 
 void FakeLine::sendBurst()
 {
-    if (!m_port || !m_port->isOpen() || m_outgoing.isEmpty())
+    if (!m_port || !m_port->isOpen())
+        return;
+    if (!m_atOnce.isEmpty()) {
+        QByteArray all;
+        all.swap(m_atOnce);
+        m_port->arrive(all);
+        return;
+    }
+    if (m_outgoing.isEmpty())
         return;
     const QByteArray burst = m_outgoing.left(burstBytes);
     m_outgoing.remove(0, burst.size());

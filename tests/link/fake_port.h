@@ -74,7 +74,9 @@ public:
     bool answering = true;                    // answer the requests (the probe too)
     bool stallWrites = false;                 // what the link writes from now on never leaves the port
     int burstBytes = 1024;
-    QMap<int, QByteArray> noiseBefore;        // answer number -> bytes put on the line just before it
+    // Answer number -> bytes put on the line just before it; they arrive with the answer all at once,
+    // as after a stall of the event loop.
+    QMap<int, QByteArray> noiseBefore;
 
     // What happened.
     QStringList openAttempts;                 // paths, every attempt
@@ -99,5 +101,6 @@ private:
     QPointer<FakePort> m_port;
     FrameDecoder m_decoder{FrameDecoder::Accept::Requests};
     QByteArray m_outgoing;
+    QByteArray m_atOnce;
     QTimer m_burstTimer;
 };

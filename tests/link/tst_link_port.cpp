@@ -308,7 +308,8 @@ void TestLinkPort::burstsWrapTheRing_data()
     QTest::addColumn<int>("noiseBytes");
     QTest::newRow("1000-byte bursts") << 1000 << 0;
     // More than the ring holds arrives at once: the rest waits in the port until the ring has room.
-    QTest::newRow("1 KB bursts, a ring and more of noise before one answer") << 1024 << LinkController::kRingBytes + 7000;
+    QTest::newRow("1 KB bursts, and once a ring and more of noise with an answer")
+        << 1024 << LinkController::kRingBytes + 7000;
 }
 
 // Answers, 64 KB and more of them, arrive in bursts that start and end anywhere in a frame, so
@@ -332,7 +333,8 @@ void TestLinkPort::burstsWrapTheRing()
         QCOMPARE(m_link->queueRequest(MSG_CALIB_TABLE_GET, index.constData()), 4);
         ++asked;
     };
-    connect(m_link.get(), &LinkController::sig_DataReceived, this, [&](unsigned int id, unsigned char *) {
+    QObject asking; // the connection ends with this function
+    connect(m_link.get(), &LinkController::sig_DataReceived, &asking, [&](unsigned int id, unsigned char *) {
         if (id == responseId(MSG_CALIB_TABLE_GET) && asked < kAnswers)
             ask();
     });
