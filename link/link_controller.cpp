@@ -361,19 +361,20 @@ void LinkController::stepProbe()
         m_probe = Probe::None;
         return;
     }
-    ProbeReply reply = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
-    // Input that was on its way before the probe (the rest of an answer meant for someone before us,
-    // noise) is skipped up to the next frame start, for a while after the opening.
-    while (reply == ProbeReply::Stranger && since(m_probeStarted) < kProbeDiscardMs) {
-        const QByteArray pending = m_port->peek(m_port->bytesAvailable());
-        const int nextStart = pending.indexOf(kFrameStart, 1);
-        m_port->skip(nextStart < 0 ? pending.size() : nextStart);
-        reply = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
+    const auto judge = [this] {
+        const ProbeReply reply =
+            judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
+        return nextProbeStep(reply, since(m_probeStarted), kProbeDiscardMs, kProbeWriteMs + kProbeCollectMs);
+    };
+    ProbeStep step = judge();
+    while (step == ProbeStep::SkipStranger) {
+        m_port->skip(strangerBytes(m_port->peek(m_port->bytesAvailable())));
+        step = judge();
     }
-    if (reply == ProbeReply::Incomplete && since(m_probeStarted) < kProbeWriteMs + kProbeCollectMs)
+    if (step == ProbeStep::Collect)
         return;
     m_probe = Probe::None;
-    if (reply == ProbeReply::Target) {
+    if (step == ProbeStep::Found) {
         // The probe reply was checked whole; anything after it goes, the link starts on a clean line.
         m_port->readAll();
         targetFound();

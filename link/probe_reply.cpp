@@ -27,3 +27,22 @@ ProbeReply judgeProbeReply(const QByteArray &reply, int minBytes, FrameDelivery 
     }
     return ProbeReply::Incomplete;
 }
+
+ProbeStep nextProbeStep(ProbeReply reply, qint64 sinceProbeMs, qint64 discardMs, qint64 collectMs)
+{
+    switch (reply) {
+    case ProbeReply::Target:
+        return ProbeStep::Found;
+    case ProbeReply::Stranger:
+        return sinceProbeMs < discardMs ? ProbeStep::SkipStranger : ProbeStep::NoTarget;
+    case ProbeReply::Incomplete:
+        break;
+    }
+    return sinceProbeMs < collectMs ? ProbeStep::Collect : ProbeStep::NoTarget;
+}
+
+int strangerBytes(const QByteArray &pending)
+{
+    const int nextStart = pending.indexOf(kFrameStart, 1);
+    return nextStart < 0 ? pending.size() : nextStart;
+}

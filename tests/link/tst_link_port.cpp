@@ -13,6 +13,7 @@
 #include <memory>
 
 Q_DECLARE_METATYPE(ProbeReply)
+Q_DECLARE_METATYPE(ProbeStep)
 
 namespace {
 
@@ -51,6 +52,10 @@ private slots:
 
     void probeReply_data();
     void probeReply();
+    void probeStep_data();
+    void probeStep();
+    void strangerBytes_data();
+    void strangerBytes();
     void errorMidRequest_data();
     void errorMidRequest();
     void stalledWrite();
@@ -150,6 +155,51 @@ void TestLinkPort::probeReply()
         QCOMPARE(delivery.id, quint32(responseId(MSG_GET_ID)));
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(delivery.body.data()), identity.size()), identity);
     }
+}
+
+void TestLinkPort::probeStep_data()
+{
+    QTest::addColumn<ProbeReply>("reply");
+    QTest::addColumn<qint64>("sinceMs");
+    QTest::addColumn<ProbeStep>("step");
+    constexpr qint64 discard = LinkController::kProbeDiscardMs;
+    constexpr qint64 collect = LinkController::kProbeWriteMs + LinkController::kProbeCollectMs;
+    QTest::newRow("target at once") << ProbeReply::Target << qint64(0) << ProbeStep::Found;
+    QTest::newRow("target late") << ProbeReply::Target << collect + 500 << ProbeStep::Found;
+    QTest::newRow("stranger at once") << ProbeReply::Stranger << qint64(0) << ProbeStep::SkipStranger;
+    QTest::newRow("stranger, last moment of skipping") << ProbeReply::Stranger << discard - 1 << ProbeStep::SkipStranger;
+    QTest::newRow("stranger, skipping over") << ProbeReply::Stranger << discard << ProbeStep::NoTarget;
+    QTest::newRow("incomplete after skipping") << ProbeReply::Incomplete << discard + 1 << ProbeStep::Collect;
+    QTest::newRow("incomplete, last moment") << ProbeReply::Incomplete << collect - 1 << ProbeStep::Collect;
+    QTest::newRow("incomplete, time is up") << ProbeReply::Incomplete << collect << ProbeStep::NoTarget;
+}
+
+void TestLinkPort::probeStep()
+{
+    QFETCH(ProbeReply, reply);
+    QFETCH(qint64, sinceMs);
+    QFETCH(ProbeStep, step);
+    QCOMPARE(nextProbeStep(reply, sinceMs, LinkController::kProbeDiscardMs,
+                           LinkController::kProbeWriteMs + LinkController::kProbeCollectMs),
+             step);
+}
+
+void TestLinkPort::strangerBytes_data()
+{
+    QTest::addColumn<QByteArray>("pending");
+    QTest::addColumn<int>("skipped");
+    QTest::newRow("noise, then a frame") << QByteArray("\x55\x55*\x83") << 2;
+    // A start marker that opened a stranger frame goes too, up to the next one.
+    QTest::newRow("a stranger frame, then a frame") << QByteArray("*\x81\x01#*\x83") << 4;
+    QTest::newRow("noise only") << QByteArray("\x55\x55\x55") << 3;
+    QTest::newRow("a lone start marker") << QByteArray("*") << 1;
+}
+
+void TestLinkPort::strangerBytes()
+{
+    QFETCH(QByteArray, pending);
+    QFETCH(int, skipped);
+    QCOMPARE(::strangerBytes(pending), skipped);
 }
 
 void TestLinkPort::errorMidRequest_data()
