@@ -72,7 +72,7 @@ public:
     // Scripting.
     QHash<QString, OpenFailure> openFailures; // path -> why it does not open
     bool answering = true;                    // answer the requests (the probe too)
-    bool stallWrites = false;                 // what the link writes from now on never leaves the port
+    bool stallWrites = false;                 // a write from now on never leaves its port, nor any after it
     int burstBytes = 1024;
     // Answer number -> bytes put on the line just before it; they arrive with the answer all at once,
     // as after a stall of the event loop.

@@ -227,6 +227,9 @@ void TestLinkPort::errorMidRequest()
     QTRY_COMPARE(m_line->countOf(MSG_HW_CONFIG_GET), 1);
     FakePort *port = m_line->port();
     QVERIFY(port);
+    // The held request stays unanswered; whatever is asked from now on is answered (the clock stands
+    // still, so a probe of a new port would wait for its answer for ever).
+    m_line->answering = true;
     const QString reason = QStringLiteral("Input/output error");
     if (gone)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("port \"%1\" gone: .*\"%2\"").arg(path, reason)));
@@ -240,7 +243,6 @@ void TestLinkPort::errorMidRequest()
         QVERIFY(m_rec->messages.isEmpty());
         // The search goes on, on a new port.
         const int opens = m_line->openAttempts.size();
-        m_line->answering = true;
         QVERIFY(waitConnected());
         QVERIFY(m_line->openAttempts.size() > opens);
         QCOMPARE(m_rec->connection, (QVector<int>{1, 0, 1}));
@@ -249,7 +251,6 @@ void TestLinkPort::errorMidRequest()
         QCOMPARE(m_rec->connection, QVector<int>{1});
         QCOMPARE(m_line->closes, 0);
         // The unanswered request is sent again after its time-out and answered on the same port.
-        m_line->answering = true;
         m_nowMs += responseTimeout(MSG_HW_CONFIG_GET) + 1;
         QTRY_COMPARE(m_rec->countOf(responseId(MSG_HW_CONFIG_GET)), 1);
         QCOMPARE(m_line->countOf(MSG_HW_CONFIG_GET), 2);
@@ -269,6 +270,9 @@ void TestLinkPort::stalledWrite()
     QCOMPARE(m_link->queueRequest(MSG_CALIB_CONFIG_GET, nullptr), 0);
     QTRY_VERIFY(m_line->port()->bytesToWrite() > 0);
     FakePort *stalled = m_line->port();
+    // This port keeps what it holds; a new port writes freely (the clock stands still, so a probe
+    // that never left would be waited for for ever).
+    m_line->stallWrites = false;
 
     // Well past every request time-out, but not past the alive limit.
     m_nowMs = LinkController::kAliveLossMs;
@@ -281,7 +285,6 @@ void TestLinkPort::stalledWrite()
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->connection, (QVector<int>{1, 0}), 1000);
     QCOMPARE(m_line->closes, 1);
 
-    m_line->stallWrites = false;
     QVERIFY(waitConnected());
     QCOMPARE(m_rec->connection, (QVector<int>{1, 0, 1}));
     QVERIFY(m_line->port() != stalled);
