@@ -1,3 +1,5 @@
+#include "frame_bytes.h"
+
 #include "link/frame_codec.h"
 #include "link/frame_decoder.h"
 #include "link/message_catalogue.h"
@@ -23,20 +25,6 @@ extern "C" void *malloc(std::size_t size)
 #endif
 
 namespace {
-
-QByteArray le32(quint32 v)
-{
-    QByteArray out;
-    for (int i = 0; i < 4; ++i)
-        out.append(char(v >> (8 * i)));
-    return out;
-}
-
-// A stuffed, correctly checksummed frame around any payload, including ones buildFrame would not make.
-QByteArray rawFrame(const QByteArray &payload)
-{
-    return stuffFrame(payload + le32(linkCrc32(payload)));
-}
 
 // Feeds every byte; returns how many frames the decoder reported as delivered.
 int feed(FrameDecoder &decoder, const QByteArray &bytes)

@@ -1,4 +1,5 @@
 #include "fake_port.h"
+#include "frame_bytes.h"
 #include "link_recorder.h"
 
 #include "link/frame_codec.h"
@@ -18,20 +19,6 @@ Q_DECLARE_METATYPE(ProbeStep)
 namespace {
 
 constexpr int kConnectTimeoutMs = 3000;
-
-QByteArray le32(quint32 v)
-{
-    QByteArray out;
-    for (int i = 0; i < 4; ++i)
-        out.append(char(v >> (8 * i)));
-    return out;
-}
-
-// A stuffed, correctly checksummed frame around any payload, including ones buildFrame would not make.
-QByteArray rawFrame(const QByteArray &payload)
-{
-    return stuffFrame(payload + le32(linkCrc32(payload)));
-}
 
 QByteArray frameOf(quint32 id, const QByteArray &body)
 {
