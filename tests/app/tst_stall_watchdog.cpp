@@ -1,4 +1,4 @@
-#include "app/stall_watchdog.h"
+#include "services/stall_watchdog.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,7 +1,7 @@
-#include "expert/can_settings.h"
-#include "expert/crystal_factors.h"
-#include "expert/dac_adjustment.h"
-#include "expert/master_code.h"
+#include "calc/can_settings.h"
+#include "calc/crystal_factors.h"
+#include "calc/dac_adjustment.h"
+#include "calc/master_code.h"
 
 #include <QtTest>
 

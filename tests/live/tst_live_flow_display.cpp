@@ -1,4 +1,4 @@
-#include "live/live_flow_display.h"
+#include "calc/live_flow_display.h"
 
 #include <QtTest>
 

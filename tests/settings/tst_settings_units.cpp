@@ -1,5 +1,5 @@
-#include "settings/flow_units.h"
-#include "settings/settings_rules.h"
+#include "calc/flow_units.h"
+#include "calc/settings_rules.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "curves/graph_sampling.h"
-#include "tables/calibration_file.h"
-#include "tables/fluid_file.h"
+#include "files/calibration_file.h"
+#include "files/fluid_file.h"
 
 #include <QtTest>
 
