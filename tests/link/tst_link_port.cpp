@@ -268,13 +268,14 @@ void TestLinkPort::stalledWrite()
     QCOMPARE(stalled->bytesToWrite(), qint64(buildFrame(MSG_HW_CONFIG_GET).size()));
     QCOMPARE(m_line->countOf(MSG_HW_CONFIG_GET), 0);
 
+    const int opens = m_line->openAttempts.size();
     m_nowMs = LinkController::kAliveLossMs + 1;
     QTRY_COMPARE_WITH_TIMEOUT(m_rec->connection, (QVector<int>{1, 0}), 1000);
     QCOMPARE(m_line->closes, 1);
 
     QVERIFY(waitConnected());
     QCOMPARE(m_rec->connection, (QVector<int>{1, 0, 1}));
-    QVERIFY(m_line->port() != stalled);
+    QVERIFY(m_line->openAttempts.size() > opens);
     // What was queued on the lost connection is not sent on the new one.
     QTest::qWait(200);
     QCOMPARE(m_line->countOf(MSG_HW_CONFIG_GET), 0);
