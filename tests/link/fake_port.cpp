@@ -43,7 +43,7 @@ qint64 FakePort::write(const QByteArray &bytes)
 {
     if (!m_open)
         return -1;
-    if (m_line->stallWrites || !m_unsent.isEmpty())
+    if (m_line->stallWrites || m_line->hungPaths.contains(m_path) || !m_unsent.isEmpty())
         m_unsent.append(bytes);
     else
         m_line->received(bytes);

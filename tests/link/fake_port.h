@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
@@ -73,6 +74,7 @@ public:
     QHash<QString, OpenFailure> openFailures; // path -> why it does not open
     bool answering = true;                    // answer the requests (the probe too)
     bool stallWrites = false;                 // a write from now on never leaves its port, nor any after it
+    QSet<QString> hungPaths;                  // ports whose writes never leave
     int burstBytes = 1024;
     // Answer number -> bytes put on the line just before it; they arrive with the answer all at once,
     // as after a stall of the event loop.

@@ -46,6 +46,7 @@ private slots:
     void errorMidRequest_data();
     void errorMidRequest();
     void stalledWrite();
+    void hungPortDoesNotHoldTheSearch();
     void failedOpen_data();
     void failedOpen();
     void burstsWrapTheRing_data();
@@ -280,6 +281,23 @@ void TestLinkPort::stalledWrite()
     QTest::qWait(200);
     QCOMPARE(m_line->countOf(MSG_HW_CONFIG_GET), 0);
     QCOMPARE(m_line->countOf(MSG_CALIB_CONFIG_GET), 0);
+}
+
+// A port that opens but whose writes never leave (a hung adapter) has the probe's time, like a
+// silent one, and the search goes on to the next port.
+void TestLinkPort::hungPortDoesNotHoldTheSearch()
+{
+    const QString hung = QStringLiteral("/dev/pelmar-fake-hung");
+    const QString good = QStringLiteral("/dev/pelmar-fake-0");
+    m_line->hungPaths.insert(hung);
+    // The probe's time runs out by the real clock.
+    startLink({hung, good}, {}, false);
+    QVERIFY(waitConnected());
+    QCOMPARE(m_link->portName(), good);
+    QCOMPARE(m_line->openAttempts.first(), hung);
+    QCOMPARE(m_rec->messages, QStringList{QStringLiteral("No target answers on %1.").arg(hung)});
+    // Only the good port's probe reached a target.
+    QCOMPARE(m_line->requests, QVector<quint32>{MSG_GET_ID});
 }
 
 void TestLinkPort::failedOpen_data()
