@@ -3,6 +3,7 @@
 #include "files/input_file.h"
 
 #include "app/message_boxes.h"
+#include "app/outcome_box.h"
 #include "curves/morvik_graph.h"
 #include "files/checksum_library.h"
 #include "link/float_text.h"
@@ -171,8 +172,8 @@ void GroupCalibData::openCalibFile()
     QTextStream stream(&bytes, QIODevice::ReadOnly);
     const CalibrationFileResult parsed = parseCalibrationFile(stream.readAll());
     if (!parsed.ok) {
-        qCDebug(lcTables) << "calibration file not valid:" << path << parsed.error;
-        fail(path, tr("Calibration File not valid"));
+        qCDebug(lcTables) << "calibration file not valid:" << path << parsed.reason;
+        fail(path, OutcomeBox::text(parsed));
         return;
     }
     m_curve = parsed.curve;

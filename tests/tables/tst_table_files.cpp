@@ -100,7 +100,7 @@ void TstTableFiles::savParser()
 {
     QFETCH(QString, text);
     const CalibrationFileResult result = parseCalibrationFile(text);
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(result.reason));
     QTEST(result.curve.pointCount, "count");
     QTEST(pointTexts(result.curve), "points");
     QTEST(result.curve.averageTemperature, "average");
@@ -136,7 +136,7 @@ void TstTableFiles::savBroken()
     QFETCH(QString, text);
     const CalibrationFileResult result = parseCalibrationFile(text);
     QVERIFY(!result.ok);
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!result.reason.isEmpty());
 }
 
 void TstTableFiles::curveRecordSortedAndRounded()
