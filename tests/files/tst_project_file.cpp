@@ -617,6 +617,9 @@ void TestProjectFile::emptyFileLoadsNothingAndSaysNothing()
     const ProjectFileResult result = loadProjectFile(set, path, lax);
     QVERIFY(!result.ok);
     QVERIFY(result.text.isEmpty());
+    // The window says nothing; the command line says why.
+    QCOMPARE(result.code, int(ProjectFileEmpty));
+    QCOMPARE(result.reason, QStringLiteral("the file holds no project"));
     QCOMPARE(recordToBytes(set), before);
 }
 

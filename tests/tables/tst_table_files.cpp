@@ -266,6 +266,11 @@ void TstTableFiles::fluidImport()
     QFETCH(QString, text);
     const FluidFileResult result = parseFluidFile(text);
     QTEST(result.ok, "ok");
+    if (!result.ok) {
+        // The window's words, and for the log how many lines there were of the 40 needed.
+        QCOMPARE(result.text, QStringLiteral("File is invalid"));
+        QVERIFY2(result.reason.contains(QStringLiteral("a fluid file has 40")), qPrintable(result.reason));
+    }
     QTEST(pairTexts(result.content.density), "density");
     QTEST(pairTexts(result.content.viscosity), "viscosity");
     QTEST(result.content.name, "name");
