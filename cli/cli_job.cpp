@@ -1,6 +1,5 @@
 #include "cli/cli_job.h"
 
-#include "app/simulator_process.h"
 #include "cli/cli_log.h"
 #include "cli/event_wait.h"
 #include "cli/port_survey.h"
@@ -10,6 +9,7 @@
 #include "files/project_file.h"
 #include "link/link_controller.h"
 #include "link/sequence_progress.h"
+#include "services/simulator_process.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
 #include "cli/cli_command_list.h"
 
-#include "app/termination_signals.h"
 #include "cli/cli_job.h"
 #include "cli/event_wait.h"
 #include "cli/live_csv.h"
 #include "cli/target_session.h"
 #include "link/message_catalogue.h"
+#include "services/termination_signals.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

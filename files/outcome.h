@@ -4,7 +4,7 @@
 
 // Whether a job went through, and why not: one type for the file formats, the HEX loader and a
 // command-line session with the target. Nothing here is shown yet: the window words it in
-// app/outcome_box.h, pelmar-cli in CliJob::failFile.
+// widgets/outcome_box.h, pelmar-cli in CliJob::failFile.
 struct Outcome {
     bool ok = false;
     // What went wrong, in the user's words (the fixed text of the window's box). Empty when there is

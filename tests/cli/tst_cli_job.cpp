@@ -1,4 +1,4 @@
-#include "app/outcome_box.h"
+#include "widgets/outcome_box.h"
 #include "cli/cli_job.h"
 #include "cli/event_wait.h"
 #include "files/outcome.h"

@@ -1,6 +1,6 @@
 #include "project_fixtures.h"
 
-#include "app/outcome_box.h"
+#include "widgets/outcome_box.h"
 #include "files/checksum_library.h"
 #include "files/project_file.h"
 #include "files/project_text.h"

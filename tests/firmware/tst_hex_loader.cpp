@@ -1,6 +1,6 @@
 #include "hex_text.h"
 
-#include "app/outcome_box.h"
+#include "widgets/outcome_box.h"
 #include "firmware/hex_loader.h"
 
 #include <QBuffer>
