@@ -69,6 +69,11 @@ int CliJob::failFile(int code, const QString &fileName, const Outcome &outcome)
     return fail(code, parts.join(QStringLiteral(": ")));
 }
 
+int CliJob::failTransfer(const QString &label, const Outcome &outcome)
+{
+    return fail(ExitTransferFailed, QStringLiteral("%1 not completed: %2").arg(label, outcome.text));
+}
+
 void CliJob::printResult(const QString &line)
 {
     m_progress.finish();
@@ -191,7 +196,7 @@ int CliJob::readConfiguration(int memory, TargetSet &targetSet, const QString &l
         m_progress.step(label, done, total);
     });
     if (!outcome.ok)
-        return fail(ExitTransferFailed, QStringLiteral("%1 not completed: %2").arg(label, outcome.text));
+        return failTransfer(label, outcome);
     m_progress.finish();
     return ExitSuccess;
 }

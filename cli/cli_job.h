@@ -57,6 +57,8 @@ public:
     int fail(int code, const QString &text);
     // The same for a file that cannot be used: its name, the line, and why.
     int failFile(int code, const QString &fileName, const Outcome &outcome);
+    // The same for an exchange with the target that did not go through: "LABEL not completed: why".
+    int failTransfer(const QString &label, const Outcome &outcome);
     // The outcome of a job that ends with a status other than 0 without a fault (diff), for the
     // summary and the log.
     void setFailure(const QString &text) { m_failure = text; }

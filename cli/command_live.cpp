@@ -39,7 +39,7 @@ int CliCommand::live(CliJob &job)
     QByteArray hardware;
     const Outcome asked = session.ask(MSG_HW_CONFIG_GET, {}, hardware);
     if (!asked.ok)
-        return job.fail(ExitTransferFailed, QStringLiteral("live data not completed: ") + asked.text);
+        return job.failTransfer(QStringLiteral("live data"), asked);
     const bool currentOutputs = hasCurrentOutputs(recordFromBytes<qv__pc_link__hardware_config_t>(hardware));
     if (!options.json)
         job.printResult(QString::fromLatin1(liveCsvHeader(currentOutputs)));
@@ -53,7 +53,7 @@ int CliCommand::live(CliJob &job)
         QByteArray answer;
         const Outcome outcome = session.ask(MSG_GET_LIVE_DATA, {}, answer);
         if (!outcome.ok)
-            return job.fail(ExitTransferFailed, QStringLiteral("live data not completed: ") + outcome.text);
+            return job.failTransfer(QStringLiteral("live data"), outcome);
         const QDateTime time = QDateTime::currentDateTimeUtc();
         const auto live = recordFromBytes<qv__pc_link__live_data_t>(answer);
         if (options.json)

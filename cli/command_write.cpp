@@ -72,7 +72,7 @@ int CliCommand::write(CliJob &job)
             job.progress().step(label, done, total);
         });
     if (!written.ok)
-        return job.fail(ExitTransferFailed, QStringLiteral("%1 not completed: %2").arg(label, written.text));
+        return job.failTransfer(label, written);
     job.progress().finish();
 
     if (options.verify) {
