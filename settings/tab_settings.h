@@ -93,6 +93,7 @@ public slots:
     void TempOffsetScalerChanged(int index);
     void minFreqChanged(QString text);
     void AlphaChanged(QString text);
+    // Spelt as the page's peers know these slots ("Averagefreqin", "cuttoff"): kept, not slips.
     void AverageFreqinPeriodsChanged(QString text);
     void cuttoffChanged(QString text);
     void volumeScalerChanged(int volume);
@@ -112,6 +113,11 @@ public slots:
     void openProjectFile();
 
 private:
+    // Items of the compensation list.
+    enum CompensationItem { CompensationBasic = 0, CompensationUvc = 1, CompensationTellarc = 2 };
+    // Items of the temperature unit list, in the order of the record's `temperatureUnit` values.
+    enum TemperatureUnit { Celsius = 0, Fahrenheit = 1 };
+
     void buildControls();
     void buildLayout();
     void connectControls();
