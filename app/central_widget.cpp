@@ -32,11 +32,19 @@ namespace {
 
 constexpr int kTabWidgetMaxWidthPx = 1600;
 constexpr int kLampMaxSizePx = 15;
+constexpr int kCaptionFontPt = 15;
+// The column: the three large buttons share its height, the empty label at its foot takes the rest.
+constexpr int kLargeButtonStretch = 5;
+constexpr int kFootStretch = 4;
+constexpr int kGapWidthPx = 10;
+constexpr int kGapHeightPx = 30;
+// "Read RAM", "Read INT", "Read EXT" (and the three writes) in one experts' group.
+constexpr int kExpertGroupButtons = 3;
 constexpr int kTableCount = kTableSlotCount;
 
 QFont captionFont()
 {
-    QFont font(QStringLiteral("Arial"), 15);
+    QFont font(QStringLiteral("Arial"), kCaptionFontPt);
     font.setBold(true);
     return font;
 }
@@ -131,7 +139,7 @@ void CentralWidget::buildLayout()
     const auto expertGroup = [this](Button first) {
         auto *group = new QGroupBox(tr("Experts only: "), this);
         auto *column = new QVBoxLayout(group);
-        for (int i = first; i < first + 3; ++i)
+        for (int i = first; i < first + kExpertGroupButtons; ++i)
             column->addWidget(m_buttons[i]);
         return group;
     };
@@ -153,14 +161,15 @@ void CentralWidget::buildLayout()
     };
 
     auto *column = new QVBoxLayout;
-    column->addWidget(m_buttons[ButtonRead], 5);
-    column->addWidget(m_buttons[ButtonWrite], 5);
-    column->addWidget(m_buttons[ButtonWritePickoff], 5);
-    column->addSpacerItem(new QSpacerItem(10, 30));
+    column->addWidget(m_buttons[ButtonRead], kLargeButtonStretch);
+    column->addWidget(m_buttons[ButtonWrite], kLargeButtonStretch);
+    column->addWidget(m_buttons[ButtonWritePickoff], kLargeButtonStretch);
+    column->addSpacerItem(new QSpacerItem(kGapWidthPx, kGapHeightPx));
     column->addWidget(expertGroup(ButtonReadRam), 0, Qt::AlignBottom);
     column->addWidget(statusGroup(tr("Read status: "), m_readLamps), 0, Qt::AlignTop);
-    column->addSpacerItem(new QSpacerItem(10, 30));
+    column->addSpacerItem(new QSpacerItem(kGapWidthPx, kGapHeightPx));
     column->addWidget(expertGroup(ButtonWriteRam), 0, Qt::AlignBottom);
+    // The ten trailing blanks are the caption as users know it; kept.
     column->addWidget(statusGroup(tr("Write status:          "), m_writeLamps), 0, Qt::AlignTop);
     column->addWidget(m_buttons[ButtonHelp], 0, Qt::AlignBottom);
     column->addWidget(m_buttons[ButtonPrint], 0, Qt::AlignBottom);
@@ -169,7 +178,7 @@ void CentralWidget::buildLayout()
     m_compareButton->setToolTip(tr("What WRITE would change on the converter (Ctrl+D)"));
     connect(m_compareButton, &QPushButton::clicked, this, &CentralWidget::compareWithTarget);
     column->addWidget(m_compareButton, 0, Qt::AlignBottom);
-    column->addWidget(new QLabel(this), 4);
+    column->addWidget(new QLabel(this), kFootStretch);
 
     auto *row = new QHBoxLayout(this);
     row->addLayout(column);

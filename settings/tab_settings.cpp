@@ -84,11 +84,11 @@ void TabSettings::buildControls()
 {
     m_compensation = comboNamed(this, "cbCompensation",
                                 {QStringLiteral("Basic"), QStringLiteral("UVC"), QStringLiteral("Tellarc")});
-    m_compensation->setItemData(CompensationBasic, tr("Without Temperature Compensation"), Qt::ToolTipRole);
-    m_compensation->setItemData(CompensationUvc, tr("With Temperature Compensation (Universal Viscosity Curve)"),
+    m_compensation->setItemData(kCompensationBasic, tr("Without Temperature Compensation"), Qt::ToolTipRole);
+    m_compensation->setItemData(kCompensationUvc, tr("With Temperature Compensation (Universal Viscosity Curve)"),
                                 Qt::ToolTipRole);
     m_compensation->setItemData(
-        CompensationTellarc, tr("Proprietary UVC correction method resulting in greatly improved low flow accuracy"),
+        kCompensationTellarc, tr("Proprietary UVC correction method resulting in greatly improved low flow accuracy"),
         Qt::ToolTipRole);
     m_cubicSpline = new QCheckBox(tr("Cubic Spline"), this);
     m_cubicSpline->setObjectName(QStringLiteral("chkCubicSpline"));

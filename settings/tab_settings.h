@@ -113,11 +113,6 @@ public slots:
     void openProjectFile();
 
 private:
-    // Items of the compensation list.
-    enum CompensationItem { CompensationBasic = 0, CompensationUvc = 1, CompensationTellarc = 2 };
-    // Items of the temperature unit list, in the order of the record's `temperatureUnit` values.
-    enum TemperatureUnit { Celsius = 0, Fahrenheit = 1 };
-
     void buildControls();
     void buildLayout();
     void connectControls();

@@ -19,7 +19,7 @@
 
 void TabSettings::CompensationChanged(int index)
 {
-    const bool basic = index == CompensationBasic;
+    const bool basic = index == kCompensationBasic;
     m_tempAnalogScaling->setGroupVisible(!basic);
     m_tempOffset->setEnabled(!basic);
     m_tempInput->setEnabled(!basic);
@@ -30,7 +30,7 @@ void TabSettings::CompensationChanged(int index)
     } else {
         emit CompLineSelect(false);
         TempInputChanged(m_tempInput->currentIndex());
-        emit sig_hybridActive(index == CompensationTellarc);
+        emit sig_hybridActive(index == kCompensationTellarc);
     }
     const quint32 method = methodFor(index, m_cubicSpline->isChecked());
     m_targetSet->setMethod(method);
@@ -47,7 +47,7 @@ void TabSettings::applyTemperatureInputEnables(const QString &itemText)
 {
     // The table only matters with temperature compensation.
     if (itemText == kTempInputAnalog)
-        m_analogTempInput->setEnabled(m_compensation->currentIndex() != CompensationBasic);
+        m_analogTempInput->setEnabled(m_compensation->currentIndex() != kCompensationBasic);
     else if (itemText == kTempInputPt100)
         m_analogTempInput->setEnabled(false);
 }
@@ -73,10 +73,10 @@ void TabSettings::TempOffsetChanged(QString text)
     double value = 0;
     if (!parseDecimal(text, &value))
         return;
-    const bool fahrenheit = m_tempOffsetUnit->currentIndex() == Fahrenheit;
+    const bool fahrenheit = m_tempOffsetUnit->currentIndex() == kTemperatureUnitFahrenheit;
     const float celsius = float(fahrenheit ? fahrenheitDifferenceToCelsius(value) : value);
     m_targetSet->setTempOffset(celsius);
-    m_targetSet->calibConfig.temperatureUnit = fahrenheit ? Fahrenheit : Celsius;
+    m_targetSet->calibConfig.temperatureUnit = fahrenheit ? kTemperatureUnitFahrenheit : kTemperatureUnitCelsius;
     emit sig_TempOffset(celsius);
 }
 
@@ -89,7 +89,8 @@ void TabSettings::TempOffsetScalerChanged(int index)
         m_tempOffsetUnit->setCurrentIndex(index);
     }
     // The unit is the target's display unit too, so it is kept even without an offset text.
-    m_targetSet->calibConfig.temperatureUnit = index == Fahrenheit ? Fahrenheit : Celsius;
+    m_targetSet->calibConfig.temperatureUnit =
+        index == kTemperatureUnitFahrenheit ? kTemperatureUnitFahrenheit : kTemperatureUnitCelsius;
     TempOffsetChanged(m_tempOffset->text());
 }
 

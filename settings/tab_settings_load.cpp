@@ -25,8 +25,8 @@ void TabSettings::applyFunctionCodeLists(unsigned int code)
     m_codeLabel->setText(choices.codeText);
 
     auto *compensationModel = qobject_cast<QStandardItemModel *>(m_compensation->model());
-    compensationModel->item(CompensationUvc)->setEnabled(choices.uvcEnabled);
-    compensationModel->item(CompensationTellarc)->setEnabled(choices.tellarcEnabled);
+    compensationModel->item(kCompensationUvc)->setEnabled(choices.uvcEnabled);
+    compensationModel->item(kCompensationTellarc)->setEnabled(choices.tellarcEnabled);
 
     // Rebuilding the lists must not write half-built selections into the record.
     const QSignalBlocker blockTempInput(m_tempInput);
@@ -166,11 +166,11 @@ void TabSettings::setCalibConfig(qv__pc_link__calib_config_t calibConfigIN)
     if (selectTemperatureInput(c.temperatureInput))
         TempInputChanged(m_tempInput->currentIndex());
 
-    const bool fahrenheit = c.temperatureUnit == Fahrenheit;
+    const bool fahrenheit = c.temperatureUnit == kTemperatureUnitFahrenheit;
     {
         const QSignalBlocker blockUnit(m_tempOffsetUnit);
         const QSignalBlocker blockEdit(m_tempOffset);
-        m_tempOffsetUnit->setCurrentIndex(fahrenheit ? Fahrenheit : Celsius);
+        m_tempOffsetUnit->setCurrentIndex(fahrenheit ? kTemperatureUnitFahrenheit : kTemperatureUnitCelsius);
         m_tempOffset->setText(formatNumber(
             fahrenheit ? celsiusDifferenceToFahrenheit(c.temperatureOffset) : c.temperatureOffset));
     }
