@@ -1,22 +1,22 @@
 #include "app/central_widget.h"
 
-#include "app/app_log.h"
 #include "app/compare_dialog.h"
 #include "app/help_dialog.h"
-#include "app/lamp_style.h"
-#include "app/message_boxes.h"
+#include "app/report_page.h"
+#include "app/tab_firmware_update.h"
 #include "expert/tab_can.h"
 #include "expert/tab_master_settings.h"
 #include "files/project_file.h"
 #include "files/project_text.h"
-#include "files/report_page.h"
-#include "firmware/tab_firmware_update.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
 #include "link/target_set.h"
+#include "services/app_log.h"
 #include "settings/tab_settings.h"
 #include "tables/tab_calibration_data.h"
 #include "tables/tab_fluid_data.h"
+#include "widgets/lamp_style.h"
+#include "widgets/message_boxes.h"
+#include "widgets/morvik_comm.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

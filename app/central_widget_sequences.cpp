@@ -2,16 +2,16 @@
 // target set, the locks that keep a second one from starting, and what a lost connection ends.
 #include "app/central_widget.h"
 
-#include "app/app_log.h"
-#include "app/lamp_style.h"
-#include "app/message_boxes.h"
 #include "link/config_sequences.h"
 #include "link/message_catalogue.h"
 #include "link/message_words.h"
-#include "link/morvik_comm.h"
+#include "services/app_log.h"
 #include "settings/tab_settings.h"
 #include "tables/tab_calibration_data.h"
 #include "tables/tab_fluid_data.h"
+#include "widgets/lamp_style.h"
+#include "widgets/message_boxes.h"
+#include "widgets/morvik_comm.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #include "settings/edit_values.h"
 
-#include "settings/flow_units.h"
-#include "settings/settings_rules.h"
+#include "calc/flow_units.h"
+#include "calc/settings_rules.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>

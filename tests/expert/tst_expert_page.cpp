@@ -1,4 +1,3 @@
-#include "app/message_boxes.h"
 #include "expert/group_adc_scaling.h"
 #include "expert/group_crystal_factor.h"
 #include "expert/group_led_mode.h"
@@ -7,9 +6,10 @@
 #include "expert/tab_master_settings.h"
 #include "link/device_records.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
 #include "link/target_set.h"
-#include "tables/switch.h"
+#include "widgets/message_boxes.h"
+#include "widgets/morvik_comm.h"
+#include "widgets/switch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
