@@ -8,9 +8,7 @@
 #include "expert/tab_master_settings.h"
 #include "files/project_file.h"
 #include "files/project_text.h"
-#include "link/config_sequences.h"
 #include "link/message_catalogue.h"
-#include "link/message_words.h"
 #include "link/target_set.h"
 #include "services/app_log.h"
 #include "settings/tab_settings.h"
@@ -21,7 +19,6 @@
 #include "widgets/outcome_box.h"
 #include "widgets/morvik_comm.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,18 +27,25 @@
 #include <QSpacerItem>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kTabWidgetMaxWidthPx = 1600;
 constexpr int kLampMaxSizePx = 15;
+constexpr int kCaptionFontPt = 15;
+// The column: the three large buttons share its height, the empty label at its foot takes the rest.
+constexpr int kLargeButtonStretch = 5;
+constexpr int kFootStretch = 4;
+constexpr int kGapWidthPx = 10;
+constexpr int kGapHeightPx = 30;
+// "Read RAM", "Read INT", "Read EXT" (and the three writes) in one experts' group.
+constexpr int kExpertGroupButtons = 3;
 constexpr int kTableCount = kTableSlotCount;
 
 QFont captionFont()
 {
-    QFont font(QStringLiteral("Arial"), 15);
+    QFont font(QStringLiteral("Arial"), kCaptionFontPt);
     font.setBold(true);
     return font;
 }
@@ -136,7 +140,7 @@ void CentralWidget::buildLayout()
     const auto expertGroup = [this](Button first) {
         auto *group = new QGroupBox(tr("Experts only: "), this);
         auto *column = new QVBoxLayout(group);
-        for (int i = first; i < first + 3; ++i)
+        for (int i = first; i < first + kExpertGroupButtons; ++i)
             column->addWidget(m_buttons[i]);
         return group;
     };
@@ -158,14 +162,15 @@ void CentralWidget::buildLayout()
     };
 
     auto *column = new QVBoxLayout;
-    column->addWidget(m_buttons[ButtonRead], 5);
-    column->addWidget(m_buttons[ButtonWrite], 5);
-    column->addWidget(m_buttons[ButtonWritePickoff], 5);
-    column->addSpacerItem(new QSpacerItem(10, 30));
+    column->addWidget(m_buttons[ButtonRead], kLargeButtonStretch);
+    column->addWidget(m_buttons[ButtonWrite], kLargeButtonStretch);
+    column->addWidget(m_buttons[ButtonWritePickoff], kLargeButtonStretch);
+    column->addSpacerItem(new QSpacerItem(kGapWidthPx, kGapHeightPx));
     column->addWidget(expertGroup(ButtonReadRam), 0, Qt::AlignBottom);
     column->addWidget(statusGroup(tr("Read status: "), m_readLamps), 0, Qt::AlignTop);
-    column->addSpacerItem(new QSpacerItem(10, 30));
+    column->addSpacerItem(new QSpacerItem(kGapWidthPx, kGapHeightPx));
     column->addWidget(expertGroup(ButtonWriteRam), 0, Qt::AlignBottom);
+    // The ten trailing blanks are the caption as users know it; kept.
     column->addWidget(statusGroup(tr("Write status:          "), m_writeLamps), 0, Qt::AlignTop);
     column->addWidget(m_buttons[ButtonHelp], 0, Qt::AlignBottom);
     column->addWidget(m_buttons[ButtonPrint], 0, Qt::AlignBottom);
@@ -174,7 +179,7 @@ void CentralWidget::buildLayout()
     m_compareButton->setToolTip(tr("What WRITE would change on the converter (Ctrl+D)"));
     connect(m_compareButton, &QPushButton::clicked, this, &CentralWidget::compareWithTarget);
     column->addWidget(m_compareButton, 0, Qt::AlignBottom);
-    column->addWidget(new QLabel(this), 4);
+    column->addWidget(new QLabel(this), kFootStretch);
 
     auto *row = new QHBoxLayout(this);
     row->addLayout(column);
@@ -258,243 +263,11 @@ void CentralWidget::wireSettingsPage()
     connect(m_settings, &TabSettings::sig_OpenProjectFile, this, &CentralWidget::readFromProjectFile);
 }
 
-// ---- common steps ----
-
-bool CentralWidget::isConnected() const
-{
-    return m_link && m_link->connected() == 1;
-}
-
-void CentralWidget::reportNoConnection(bool withDebugLine)
-{
-    if (withDebugLine)
-        qCDebug(lcApp) << "no connection to target";
-    MessageBoxes::noConnection(this);
-}
-
-bool CentralWidget::hardwareConfigReady()
-{
-    if (m_link->hardwareConfigArrived())
-        return true;
-    qCWarning(lcApp) << "write refused: the converter's hardware configuration has not arrived";
-    MessageBoxes::hardwareConfigMissing(this);
-    setStateWrite(MemoryRam, 2);
-    return false;
-}
-
-void CentralWidget::stopLiveRun()
-{
-    emit m_settings->sig_ForceStopLiveRun();
-}
-
-int CentralWidget::queue(quint32 id, const void *body)
-{
-    const int length = m_link->queueRequest(id, body);
-    if (length < 0)
-        qCWarning(lcApp).noquote() << "request refused by the link:" << messageWords(id);
-    else
-        m_progress.queued(id);
-    updateSequenceButtons();
-    return length;
-}
-
-void CentralWidget::updateSequenceButtons()
-{
-    // A second sequence started while the first still waits for answers would leave the pages
-    // showing the first one's records instead of what the converter holds.
-    // The read-back of a write and a comparison's reads count as running too.
-    const bool running = !m_progress.isEmpty() || m_readBack.active();
-    for (int i : {ButtonWrite, ButtonReadRam, ButtonWriteExt, ButtonWriteInt, ButtonWriteRam, ButtonReadExt,
-                  ButtonReadInt, ButtonRead})
-        m_buttons[i]->setEnabled(!running && !m_firmwareHoldsButtons);
-    m_buttons[ButtonWritePickoff]->setEnabled(!running);
-    if (m_compareButton)
-        m_compareButton->setEnabled(!running && !m_firmwareHoldsButtons);
-}
-
-int CentralWidget::queueAll(const QVector<SequenceRequest> &requests)
-{
-    int bytes = 0;
-    for (const SequenceRequest &request : requests)
-        bytes += qMax(0, queue(request.id, request.body.isEmpty() ? nullptr : request.body.constData()));
-    return bytes;
-}
-
-void CentralWidget::setBusy(bool waitCursor)
-{
-    setEnabled(false);
-    if (!waitCursor)
-        return;
-    // One override at a time, so the arrow set by the responses really restores the cursor.
-    if (QApplication::overrideCursor())
-        QApplication::changeOverrideCursor(Qt::WaitCursor);
-    else
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-}
-
-// ---- read sequences ----
-
-void CentralWidget::RamRead()
-{
-    qCDebug(lcApp) << "Read out RAM:";
-    setStateRead(MemoryRam, 0);
-    setStateWrite(MemoryRam, 0);
-    setStateWrite(MemoryInternal, 0);
-    setStateWrite(MemoryExternal, 0);
-    if (!isConnected()) {
-        reportNoConnection(true);
-        setStateRead(MemoryRam, 2);
-        return;
-    }
-    stopLiveRun();
-    const int bytes = queueAll(ramReadRequests());
-    qCDebug(lcApp).noquote() << QString::number(bytes) + QStringLiteral(" bytes written");
-    setBusy(true);
-    // Each page enables itself again when its records arrive.
-    m_settings->setEnabled(false);
-    m_calibration->setEnabled(false);
-    m_fluid->setEnabled(false);
-}
-
-void CentralWidget::readTarget()
-{
-    setStateRead(MemoryRam, 0);
-    qCDebug(lcApp) << "Read out";
-    if (!isConnected()) {
-        reportNoConnection(true);
-        setStateRead(MemoryRam, 2);
-        return;
-    }
-    RamRead();
-}
-
-void CentralWidget::internalRead()
-{
-    qCDebug(lcApp) << "Read out INT";
-    setStateRead(MemoryExternal, 0);
-    setStateRead(MemoryInternal, 0);
-    setStateRead(MemoryRam, 0);
-    if (!isConnected()) {
-        reportNoConnection(true);
-        setStateRead(MemoryInternal, 2);
-        return;
-    }
-    queue(loadRequestId(MemoryInternal));
-    RamRead();
-    setBusy(true);
-}
-
-void CentralWidget::externalRead()
-{
-    qCDebug(lcApp) << "Read out EXT";
-    setStateRead(MemoryExternal, 0);
-    setStateRead(MemoryInternal, 0);
-    setStateRead(MemoryRam, 0);
-    if (!isConnected()) {
-        reportNoConnection(true);
-        setStateRead(MemoryExternal, 2);
-        return;
-    }
-    const int bytesWritten = queue(loadRequestId(MemoryExternal));
-    qCDebug(lcApp) << "bytesWritten" << bytesWritten;
-    RamRead();
-    setBusy(true);
-}
-
-// ---- write sequences ----
-
-void CentralWidget::RamWrite()
-{
-    qCDebug(lcApp) << "Write to RAM:";
-    setStateWrite(MemoryRam, 0);
-    setStateWrite(MemoryInternal, 0);
-    setStateWrite(MemoryExternal, 0);
-    setStateRead(MemoryRam, 0);
-    setStateRead(MemoryInternal, 0);
-    setStateRead(MemoryExternal, 0);
-    if (!isConnected()) {
-        reportNoConnection(true);
-        setStateWrite(MemoryRam, 2);
-        return;
-    }
-    if (!hardwareConfigReady())
-        return;
-    stopLiveRun();
-    const int bytes = queueAll(ramWriteRequests(*m_targetSet));
-    qCDebug(lcApp).noquote() << QString::number(bytes) + QStringLiteral("Bytes Written");
-    m_sent = *m_targetSet;
-    m_writeSilence.start();
-    m_verifyRamWrite = true;
-    m_storeFromSequence = false;
-    setBusy(false);
-}
-
-void CentralWidget::internalWrite()
-{
-    qCDebug(lcApp) << "Write to INT:";
-    setStateWrite(MemoryInternal, 0);
-    setStateWrite(MemoryExternal, 0);
-    if (!isConnected()) {
-        reportNoConnection(true);
-        setStateWrite(MemoryInternal, 2);
-        return;
-    }
-    if (!hardwareConfigReady())
-        return;
-    emit sig_setState(StoreInternalPending);
-    RamWrite();
-    // The store's read-back decides the lamps.
-    m_verifyRamWrite = false;
-    m_storeFromSequence = true;
-    queue(storeRequestId(MemoryInternal));
-    setBusy(true);
-}
-
-void CentralWidget::externalWrite()
-{
-    qCDebug(lcApp) << "Write to EXT:";
-    setStateWrite(MemoryExternal, 0);
-    setStateWrite(MemoryInternal, 0);
-    setStateWrite(MemoryRam, 0);
-    if (!isConnected()) {
-        reportNoConnection(true);
-        setStateWrite(MemoryExternal, 2);
-        return;
-    }
-    if (!hardwareConfigReady())
-        return;
-    emit sig_setState(StoreExternalPending);
-    RamWrite();
-    // The store's read-back decides the lamps.
-    m_verifyRamWrite = false;
-    m_storeFromSequence = true;
-    queue(storeRequestId(MemoryExternal));
-    setBusy(true);
-}
-
-void CentralWidget::WriteAllToTarget()
-{
-    qCDebug(lcApp) << "Write All :";
-    setStateWrite(MemoryRam, 0);
-    if (!isConnected()) {
-        reportNoConnection(false);
-        setStateWrite(MemoryRam, 2);
-        return;
-    }
-    internalWrite();
-}
-
-void CentralWidget::WriteToPickoff()
-{
-    qCDebug(lcApp) << "Write to Pickoff :";
-    externalWrite();
-}
-
-// ---- lamps, locks, connection ----
+// ---- lamps ----
 
 bool CentralWidget::setLamp(std::array<QLabel *, 4> &lamps, int id, int state)
 {
-    if (id < MemoryRam || id > MemoryInternal || state < 0 || state > 2)
+    if (id < MemoryRam || id > MemoryInternal || state < int(LampState::Undefined) || state > int(LampState::Failure))
         return false;
     ::setLamp(lamps[id], LampState(state));
     return true;
@@ -508,6 +281,16 @@ void CentralWidget::setStateRead(int ID, int state)
 void CentralWidget::setStateWrite(int ID, int state)
 {
     setLamp(m_writeLamps, ID, state);
+}
+
+void CentralWidget::showRead(int memory, LampState state)
+{
+    setStateRead(memory, int(state));
+}
+
+void CentralWidget::showWrite(int memory, LampState state)
+{
+    setStateWrite(memory, int(state));
 }
 
 int CentralWidget::readLampState(int id) const
@@ -532,67 +315,6 @@ const QLabel *CentralWidget::readLamp(int id) const
 const QLabel *CentralWidget::writeLamp(int id) const
 {
     return id >= MemoryRam && id <= MemoryInternal ? m_writeLamps[id] : nullptr;
-}
-
-void CentralWidget::catchReleaseTabs(bool enable)
-{
-    // Disabling the current tab moves the selection on to the next one; the user's page stays instead.
-    const int current = m_tabs->currentIndex();
-    for (int i = 0; i < m_tabs->count(); ++i)
-        m_tabs->setTabEnabled(i, !enable);
-    m_tabs->setCurrentIndex(current);
-    m_firmwareHoldsButtons = enable;
-    updateSequenceButtons();
-}
-
-void CentralWidget::ConnectionLost()
-{
-    emit m_settings->sig_simulationStoppedOnTarget(qv__pc_link__force_measurement_data_t{});
-    setEnabled(true);
-    // The pages a read held disabled wait for records that will not come now.
-    if (m_progress.readPending()) {
-        m_settings->setEnabled(true);
-        m_calibration->setEnabled(true);
-        m_fluid->setEnabled(!m_fluidHeldByCompensation);
-    }
-    // Whatever was not acknowledged never reached the target: no green lamp may stand for it.
-    const QVector<int> cutOff = m_progress.unfinishedWrites();
-    for (int memory : cutOff)
-        setStateWrite(memory, 2);
-    m_writeCutOffByLoss = !cutOff.isEmpty();
-    // The link drops its queue when it connects again, so nothing of it will be answered.
-    m_progress.clear();
-    updateSequenceButtons();
-    if (m_readBack.active()) {
-        if (!m_comparing)
-            setStateWrite(m_readBack.memory(), 2);
-        m_readBack.abort();
-        emit sig_showStatus(tr("Read-back not completed: connection to the target lost"), 3000);
-    }
-    m_verifyRamWrite = false;
-    // A sequence cut short by the loss would otherwise leave the wait cursor behind.
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-
-void CentralWidget::activateSigForce()
-{
-    // The first live data after a connection shows a forcing still active on the target.
-    QObject::disconnect(m_forceRestore);
-    QObject::disconnect(m_forceRestoreOnce);
-    m_forceRestore = connect(this, &CentralWidget::sig_LiveData, m_settings,
-                             &TabSettings::setForceSettingsFromTarget);
-    m_forceRestoreOnce = connect(this, &CentralWidget::sig_LiveData, this, [this] {
-        QObject::disconnect(m_forceRestore);
-        QObject::disconnect(m_forceRestoreOnce);
-    });
-    // Only live data is asked for: a hardware configuration read here would overwrite fields
-    // the user may have loaded from a project file. Queued after the link has settled the new
-    // connection, because the link empties its queue when it announces one.
-    QTimer::singleShot(0, this, [this] {
-        if (isConnected())
-            queue(MSG_GET_LIVE_DATA);
-    });
 }
 
 // ---- target-set setters ----

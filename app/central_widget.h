@@ -14,6 +14,7 @@
 #include <cstdint>
 
 class CompareDialog;
+enum class LampState;
 class MorvikComm;
 struct SequenceRequest;
 class QLabel;
@@ -86,6 +87,7 @@ signals:
     void sig_HWConfig(qv__pc_link__hardware_config_t hwConfigIN);
     void sig_CalibData(qv__pc_link__calib_table_t calibTableIN);
     void sig_FluidData(qv__pc_link__fluid_table_t fluidTableIN);
+    // Lower-case c on purpose: the name the window's wiring and the pages' peers know.
     void sig_Calibconfig(qv__pc_link__calib_config_t calibConfigIN);
     void sig_fillTargetSetWithFluidData(qv__pc_link__fluid_table_t fluidTable);
     void sig_fillTargetSetWithCalibData(qv__pc_link__calib_table_t calibTable);
@@ -167,6 +169,8 @@ private:
     void updateSequenceButtons();
     // Stores a lamp look; false for an unknown memory id or state.
     bool setLamp(std::array<QLabel *, 4> &lamps, int id, int state);
+    void showRead(int memory, LampState state);
+    void showWrite(int memory, LampState state);
     bool startReadBack(int memory);
     void finishReadBack();
     void finishVerification();

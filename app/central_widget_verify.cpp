@@ -5,6 +5,7 @@
 #include "link/config_sequences.h"
 #include "link/message_catalogue.h"
 #include "services/app_log.h"
+#include "widgets/lamp_style.h"
 #include "widgets/message_boxes.h"
 #include "widgets/morvik_comm.h"
 
@@ -52,7 +53,7 @@ bool CentralWidget::verifyStore(int memory)
     }
     if (!startReadBack(memory))
         return false;
-    setStateWrite(memory, 0);
+    showWrite(memory, LampState::Undefined);
     return true;
 }
 
@@ -154,7 +155,7 @@ void CentralWidget::finishVerification()
         }
     }
     const bool ok = message.isEmpty();
-    setStateWrite(memory, ok ? 1 : 2);
+    showWrite(memory, ok ? LampState::Success : LampState::Failure);
     if (!ok && memory != MemoryRam && isConnected()) {
         // The read-back loaded the memory into RAM: what was sent goes back, so the converter does not
         // run on the memory's old (or empty) content until its next restart.

@@ -6,6 +6,7 @@ class QDialogButtonBox;
 class QLabel;
 
 // Offers to read out a target that has just been detected; reused for every detection.
+// The missing "c" in the class name is kept on purpose: the window and its peers know it so.
 class DialogReonnect : public QDialog
 {
     Q_OBJECT

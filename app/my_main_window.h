@@ -54,6 +54,7 @@ public slots:
     void setState(uint stateIN);
     void setLEDLiveRun(bool on);
     void setLEDSimulation(bool on);
+    // Kept by their interface names, though no timer runs: peers connect to them by these names.
     void startTimerLiveRunLED();
     void stopTimerLiveRunLED();
     void startTimerSimulationLED();
@@ -72,13 +73,44 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Values of the link's connected flag.
+    static constexpr int kLinkLost = 0;
+    static constexpr int kLinkConnected = 1;
+    static constexpr int kSuccessMessageMs = 2000;
+    static constexpr int kFailureMessageMs = 3000;
+
+    // One answer as the dispatch sees it: the id and the copied body.
+    struct Response {
+        quint32 id = 0;
+        const unsigned char *body = nullptr;
+        int length = 0;
+    };
+    using ResponseHandler = void (myMainWindow::*)(const Response &);
+
     void buildStatusBar();
     void wire();
 
-    void handleWriteAck(quint32 id, const unsigned char *body, const QString &successText);
-    void handleIdentification(const unsigned char *body);
-    void handleHardwareConfig(const unsigned char *body);
-    void handleStoreOrLoad(quint32 id, const unsigned char *body);
+    // The handler of a response id; null for an id the window ignores.
+    static ResponseHandler handlerFor(quint32 id);
+    // False for an answer a read-back or the firmware update's backup takes instead.
+    bool belongsToWorkingCopy(const Response &response);
+    void handleLiveData(const Response &response);
+    void handleForcingEcho(const Response &response);
+    void handleIdentification(const Response &response);
+    void handleHardwareConfig(const Response &response);
+    void handleCalibTable(const Response &response);
+    void handleFluidTable(const Response &response);
+    void handleCalibConfig(const Response &response);
+    void handleFirmwareResult(const Response &response);
+    void handleWriteAck(const Response &response);
+    // The result of a copy between RAM and a memory; true for success.
+    bool copySucceeded(const Response &response);
+    void handleStoreToExternal(const Response &response);
+    void handleLoadFromExternal(const Response &response);
+    void handleStoreToInternal(const Response &response);
+    void handleLoadFromInternal(const Response &response);
+    // A store to a memory follows the RAM write that runs.
+    bool storePending() const;
     void enableCentral();
     void showStatus(const QString &text, int ms);
     static void setArrowCursor();

@@ -15,6 +15,47 @@ constexpr double kSecondsPerMinute = 60.0;
 
 constexpr quint32 kNibble = 0xF;
 constexpr int kDisplayRateStepMs = 100;
+// Where each field of the display-settings word starts.
+constexpr int kTimeShift = 0;
+constexpr int kVolumeShift = 4;
+constexpr int kDigitsShift = 8;
+constexpr int kRateShift = 12;
+
+// One item of a unit list: entry to base multiplies by `factor` (divides where `entryDivides`),
+// base to display takes the opposite step with `displayFactor`. Exact steps, no reciprocals, so
+// every value comes out as the plain multiplication or division would give it.
+struct UnitStep {
+    double factor;
+    bool entryDivides;
+    double displayFactor;
+};
+
+// In the order of volumeUnitItems().
+const UnitStep kVolumeSteps[kVolumeUnitCount] = {
+    {1.0, false, 1.0},                                     // l
+    {1.0, false, 1.0},                                     // kg
+    {kCubicMetreLitres, false, kCubicMetreLitres},         // m³
+    {kUsGallonLitres, false, kUsGallonLitres},             // gal
+    {kImperialGallonLitres, false, kImperialGallonLitres}, // imp.gal
+    {kPoundsPerKgEntry, true, kPoundsPerKgDisplay},        // lb
+};
+
+// In the order of timeUnitItems().
+const UnitStep kTimeSteps[kTimeUnitCount] = {
+    {kSecondsPerMinute, false, kSecondsPerMinute}, // s
+    {1.0, false, 1.0},                             // min
+    {kSecondsPerMinute, true, kSecondsPerMinute},  // h
+};
+
+double entryToBase(double value, const UnitStep &step)
+{
+    return step.entryDivides ? value / step.factor : value * step.factor;
+}
+
+double baseToDisplay(double value, const UnitStep &step)
+{
+    return step.entryDivides ? value * step.displayFactor : value / step.displayFactor;
+}
 
 } // namespace
 
@@ -31,41 +72,25 @@ QStringList timeUnitItems()
 
 float flowEntryToBase(double value, int volumeIndex, int timeIndex)
 {
-    switch (volumeIndex) {
-    case 2: value *= kCubicMetreLitres; break;
-    case 3: value *= kUsGallonLitres; break;
-    case 4: value *= kImperialGallonLitres; break;
-    case 5: value /= kPoundsPerKgEntry; break;
-    default: break;
-    }
-    switch (timeIndex) {
-    case 0: value *= kSecondsPerMinute; break;
-    case 2: value /= kSecondsPerMinute; break;
-    default: break;
-    }
+    if (volumeIndex >= 0 && volumeIndex < kVolumeUnitCount)
+        value = entryToBase(value, kVolumeSteps[volumeIndex]);
+    if (timeIndex >= 0 && timeIndex < kTimeUnitCount)
+        value = entryToBase(value, kTimeSteps[timeIndex]);
     return float(value);
 }
 
 double flowBaseToDisplay(double baseValue, int volumeIndex, int timeIndex)
 {
-    switch (volumeIndex) {
-    case 2: baseValue /= kCubicMetreLitres; break;
-    case 3: baseValue /= kUsGallonLitres; break;
-    case 4: baseValue /= kImperialGallonLitres; break;
-    case 5: baseValue *= kPoundsPerKgDisplay; break;
-    default: break;
-    }
-    switch (timeIndex) {
-    case 0: baseValue /= kSecondsPerMinute; break;
-    case 2: baseValue *= kSecondsPerMinute; break;
-    default: break;
-    }
+    if (volumeIndex >= 0 && volumeIndex < kVolumeUnitCount)
+        baseValue = baseToDisplay(baseValue, kVolumeSteps[volumeIndex]);
+    if (timeIndex >= 0 && timeIndex < kTimeUnitCount)
+        baseValue = baseToDisplay(baseValue, kTimeSteps[timeIndex]);
     return baseValue;
 }
 
 quint32 flowTypeForVolume(int volumeIndex)
 {
-    return (volumeIndex == 1 || volumeIndex == 5) ? 2 : 1;
+    return (volumeIndex == kVolumeIndexKg || volumeIndex == kVolumeIndexPound) ? kFlowTypeMass : kFlowTypeVolume;
 }
 
 double fahrenheitToCelsius(double fahrenheit)
@@ -91,28 +116,28 @@ double celsiusDifferenceToFahrenheit(double celsius)
 quint32 composeDisplaySettings(int timeIndex, int volumeIndex, int digitsIndex, int displayRateMs)
 {
     const auto field = [](int value, int shift) { return (quint32(value) & kNibble) << shift; };
-    return field(timeIndex, 0) | field(volumeIndex, 4) | field(digitsIndex, 8)
-        | field(displayRateMs / kDisplayRateStepMs, 12);
+    return field(timeIndex, kTimeShift) | field(volumeIndex, kVolumeShift) | field(digitsIndex, kDigitsShift)
+        | field(displayRateMs / kDisplayRateStepMs, kRateShift);
 }
 
 int displaySettingsTimeIndex(quint32 word)
 {
-    return int(word & kNibble);
+    return int((word >> kTimeShift) & kNibble);
 }
 
 int displaySettingsVolumeIndex(quint32 word)
 {
-    return int((word >> 4) & kNibble);
+    return int((word >> kVolumeShift) & kNibble);
 }
 
 int displaySettingsDigitsIndex(quint32 word)
 {
-    return int((word >> 8) & kNibble);
+    return int((word >> kDigitsShift) & kNibble);
 }
 
 int displaySettingsRateMs(quint32 word)
 {
-    return int((word >> 12) & kNibble) * kDisplayRateStepMs;
+    return int((word >> kRateShift) & kNibble) * kDisplayRateStepMs;
 }
 
 bool parseDecimal(const QString &text, double *value)

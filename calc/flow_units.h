@@ -9,7 +9,18 @@
 constexpr int kVolumeUnitCount = 6;
 constexpr int kTimeUnitCount = 3;
 constexpr int kTimeIndexMinute = 1;
+// The mass units of the volume list.
+constexpr int kVolumeIndexKg = 1;
+constexpr int kVolumeIndexPound = 5;
 constexpr double kFlowEditMax = 100000000.0;
+
+// `flowType` of the calibration configuration.
+constexpr quint32 kFlowTypeVolume = 1;
+constexpr quint32 kFlowTypeMass = 2;
+
+// Temperature unit lists ("°C", "°F"), in the order of the record's `temperatureUnit` values.
+constexpr int kTemperatureUnitCelsius = 0;
+constexpr int kTemperatureUnitFahrenheit = 1;
 
 QStringList volumeUnitItems(); // "l", "kg", "m³", "gal", "imp.gal", "lb"
 QStringList timeUnitItems();   // "s", "min", "h"

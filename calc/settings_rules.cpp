@@ -15,9 +15,9 @@ constexpr unsigned int kFunctionMask = 0x7F;
 quint32 methodFor(int compensationIndex, bool cubicSpline)
 {
     quint32 method = kMethodBasic;
-    if (compensationIndex == 1)
+    if (compensationIndex == kCompensationUvc)
         method = kMethodUvc;
-    else if (compensationIndex == 2)
+    else if (compensationIndex == kCompensationTellarc)
         method = kMethodTellarc;
     return cubicSpline ? method + 1 : method;
 }
@@ -101,7 +101,7 @@ FunctionCodeChoices functionCodeChoices(unsigned int code)
         choices.temperatureInputs << kTempInputAnalog;
     choices.uvcEnabled = code & (kCodeSmart | kCodePt100 | kCodeAnalogInput);
     choices.tellarcEnabled = code & kCodeHybrid;
-    choices.voltAmpereLabel = (code & kCodeCurrentOutput) ? 2 : 1;
+    choices.voltAmpereLabel = (code & kCodeCurrentOutput) ? kLabelCurrent : kLabelVoltage;
     return choices;
 }
 

@@ -7,6 +7,11 @@
 // Rules of the settings page that need no widget: methods, sources, the function code's lists
 // and the update-rate rule.
 
+// Items of the compensation list.
+constexpr int kCompensationBasic = 0;
+constexpr int kCompensationUvc = 1;
+constexpr int kCompensationTellarc = 2;
+
 // Compensation list index 0 "Basic", 1 "UVC", 2 "Tellarc" to `method` 1, 3, 5; one more with
 // cubic-spline interpolation.
 quint32 methodFor(int compensationIndex, bool cubicSpline);
@@ -31,6 +36,10 @@ int calibSourceForIndex(int index);
 // The list index of a stored `calibSource`; -1 for a value with no position.
 int indexForCalibSource(quint32 calibSource);
 
+// What the analog outputs' ends are shown in.
+constexpr int kLabelVoltage = 1;
+constexpr int kLabelCurrent = 2;
+
 // What the function code offers on the settings page.
 struct FunctionCodeChoices {
     QString codeText;               // "Electronic CODE: 15"
@@ -39,7 +48,7 @@ struct FunctionCodeChoices {
     bool calibrationListEnabled = false;
     bool uvcEnabled = false;
     bool tellarcEnabled = false;
-    int voltAmpereLabel = 1; // 2 = current output (mA), 1 = voltage output
+    int voltAmpereLabel = kLabelVoltage;
 };
 
 constexpr unsigned int kCodeHybrid = 0x01;

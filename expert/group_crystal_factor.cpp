@@ -16,12 +16,16 @@
 #include <QPushButton>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
 constexpr int kNominalEditMaxWidthPx = 100;
 constexpr double kNominalLimit = 100000;
 constexpr int kNominalDecimals = 4;
+constexpr int kResultColumn = 4;
+// The link's connected flag while a target answers.
+constexpr int kLinkConnected = 1;
 
 // Every number here is a float of the hardware configuration.
 QString floatLabel(double value)
@@ -29,52 +33,88 @@ QString floatLabel(double value)
     return floatText(float(value));
 }
 
+// What differs among the three corrections; every step of the calculation is the same for each.
+struct Correction {
+    float qv__pc_link__live_data_t::*measured;
+    float qv__pc_link__hardware_config_t::*stored;
+    // The frequency reference is read in double precision, the others as a float.
+    bool nominalIsDouble;
+    CrystalFactors::Result (*compute)(double nominal, double measured, double stored);
+    bool (*storedUsable)(double stored);
+    double reset;
+    const char *notMeasured;
+    const char *storedUnusable;
+    const char *resetOffer;
+    const char *leadIn;
+    const char *resultCaption;
+};
+
+// In the order of GroupCrystalFactor::Row.
+const Correction kCorrections[] = {
+    {&qv__pc_link__live_data_t::pt100Resistance, &qv__pc_link__hardware_config_t::crystalFactorPt100, false,
+     &CrystalFactors::factor, &CrystalFactors::storedFactorUsable, CrystalFactors::kResetFactor,
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "measured value is not a number. \nIs PT100 input active?)"),
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "The converter holds a crystal factor of %1; no correction can be calculated from it."),
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "Reset: calculate from %1 instead."),
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "Crystal Factor for PT100 measurement is "), QT_TRANSLATE_NOOP("GroupCrystalFactor", "Crystal factor: ")},
+    {&qv__pc_link__live_data_t::frequencyIn, &qv__pc_link__hardware_config_t::freqOffsetPpm, true,
+     &CrystalFactors::frequencyOffsetPpm, &CrystalFactors::storedPpmUsable, CrystalFactors::kResetPpm,
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "input value from target is not a number"),
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "The converter holds a frequency offset of %1 ppm; no correction can be calculated from it."),
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "Reset: calculate from %1 ppm instead."),
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "Crystal-Factor for frequency input measurement is "), QT_TRANSLATE_NOOP("GroupCrystalFactor", "Offset ppm: ")},
+    {&qv__pc_link__live_data_t::analogTempIn, &qv__pc_link__hardware_config_t::crystalFactorAnalogTemp, false,
+     &CrystalFactors::factor, &CrystalFactors::storedFactorUsable, CrystalFactors::kResetFactor,
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "measured value is not a number. \nIs analog temp input active?"),
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "The converter holds a crystal factor of %1; no correction can be calculated from it."),
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "Reset: calculate from %1 instead."),
+     QT_TRANSLATE_NOOP("GroupCrystalFactor", "Crystal Factor for Analog Temp Input measurement is "), QT_TRANSLATE_NOOP("GroupCrystalFactor", "Crystal factor: ")},
+};
+
 } // namespace
 
 GroupCrystalFactor::GroupCrystalFactor(const QString &title, MorvikComm *link, TargetSet *targetSet,
                                        QWidget *parent)
     : QGroupBox(title, parent), m_link(link), m_targetSet(targetSet)
 {
+    static_assert(std::size(kCorrections) == RowCount, "one correction for each row");
     auto *grid = new QGridLayout(this);
-    m_ohm = makeNominalEdit("leNominalOhm");
-    m_frequency = makeNominalEdit("leNominalFrequency");
-    m_analog = makeNominalEdit("leNominalAnalog");
-    m_ohmFactor = new QLabel(tr("Crystal factor:"), this);
-    m_frequencyPpm = new QLabel(tr("Offset ppm:"), this);
-    m_analogFactor = new QLabel(tr("Crystal factor:"), this);
-    m_ohmFactor->setObjectName(QStringLiteral("lblFactorOhm"));
-    m_frequencyPpm->setObjectName(QStringLiteral("lblOffsetPpm"));
-    m_analogFactor->setObjectName(QStringLiteral("lblFactorAnalog"));
-
     struct RowSpec {
         const char *caption;
-        QLineEdit *edit;
+        const char *edit;
         const char *unit;
         const char *button;
-        QLabel *result;
+        const char *result;
+        const char *resultCaption;
         void (GroupCrystalFactor::*start)();
     };
-    const RowSpec rows[] = {
-        {QT_TR_NOOP("Ohm"), m_ohm, QT_TR_NOOP("Ohm"), "btnCalculateOhm", m_ohmFactor,
-         &GroupCrystalFactor::StartCrystalOhm},
-        {QT_TR_NOOP("Frequency"), m_frequency, QT_TR_NOOP("Hz"), "btnCalculateFrequency", m_frequencyPpm,
-         &GroupCrystalFactor::StartCrystalFreq},
-        {QT_TR_NOOP("Analog Temp Input"), m_analog, QT_TR_NOOP("V"), "btnCalculateAnalog", m_analogFactor,
-         &GroupCrystalFactor::StartCrystalAnalogTempInput},
+    const RowSpec rows[RowCount] = {
+        {QT_TR_NOOP("Ohm"), "leNominalOhm", QT_TR_NOOP("Ohm"), "btnCalculateOhm", "lblFactorOhm",
+         QT_TR_NOOP("Crystal factor:"), &GroupCrystalFactor::StartCrystalOhm},
+        {QT_TR_NOOP("Frequency"), "leNominalFrequency", QT_TR_NOOP("Hz"), "btnCalculateFrequency", "lblOffsetPpm",
+         QT_TR_NOOP("Offset ppm:"), &GroupCrystalFactor::StartCrystalFreq},
+        {QT_TR_NOOP("Analog Temp Input"), "leNominalAnalog", QT_TR_NOOP("V"), "btnCalculateAnalog", "lblFactorAnalog",
+         QT_TR_NOOP("Crystal factor:"), &GroupCrystalFactor::StartCrystalAnalogTempInput},
     };
-    int r = 0;
-    for (const RowSpec &row : rows) {
+    // The edits first: they come first in the focus chain, before the buttons.
+    for (int r = 0; r < RowCount; ++r)
+        m_nominals[r] = makeNominalEdit(rows[r].edit);
+    for (int r = 0; r < RowCount; ++r) {
+        m_results[r] = new QLabel(tr(rows[r].resultCaption), this);
+        m_results[r]->setObjectName(QLatin1String(rows[r].result));
+    }
+    for (int r = 0; r < RowCount; ++r) {
+        const RowSpec &row = rows[r];
         auto *button = new QPushButton(tr("Calculate"), this);
         button->setObjectName(QLatin1String(row.button));
         grid->addWidget(new QLabel(tr(row.caption), this), r, 0);
-        grid->addWidget(row.edit, r, 1);
+        grid->addWidget(m_nominals[r], r, 1);
         grid->addWidget(new QLabel(tr(row.unit), this), r, 2);
         grid->addWidget(button, r, 3);
-        grid->addWidget(row.result, r, 4);
+        grid->addWidget(m_results[r], r, kResultColumn);
         connect(button, &QPushButton::clicked, this, row.start);
-        ++r;
     }
-    grid->setColumnStretch(4, 1);
+    grid->setColumnStretch(kResultColumn, 1);
 }
 
 QLineEdit *GroupCrystalFactor::makeNominalEdit(const char *name)
@@ -92,7 +132,7 @@ void GroupCrystalFactor::StartCrystalAnalogTempInput() { start(&GroupCrystalFact
 
 void GroupCrystalFactor::start(Handler handler)
 {
-    if (!m_link || m_link->connected() != 1) {
+    if (!m_link || m_link->connected() != kLinkConnected) {
         MessageBoxes::noConnection(this);
         return;
     }
@@ -106,44 +146,80 @@ void GroupCrystalFactor::start(Handler handler)
 void GroupCrystalFactor::CalculateCrystalOhm(qv__pc_link__live_data_t liveDataIN)
 {
     disconnect(this, &GroupCrystalFactor::sig_LiveDataReceived, this, &GroupCrystalFactor::CalculateCrystalOhm);
-    calculate(Row::Pt100, liveDataIN);
+    calculate(Pt100, liveDataIN);
 }
 
 void GroupCrystalFactor::CalculateCrystalFreq(qv__pc_link__live_data_t liveDataIN)
 {
     disconnect(this, &GroupCrystalFactor::sig_LiveDataReceived, this, &GroupCrystalFactor::CalculateCrystalFreq);
-    calculate(Row::Frequency, liveDataIN);
+    calculate(Frequency, liveDataIN);
 }
 
 void GroupCrystalFactor::CalculateCrystalAnalogTempInput(qv__pc_link__live_data_t liveDataIN)
 {
     disconnect(this, &GroupCrystalFactor::sig_LiveDataReceived, this,
                &GroupCrystalFactor::CalculateCrystalAnalogTempInput);
-    calculate(Row::Analog, liveDataIN);
+    calculate(Analog, liveDataIN);
 }
 
 bool GroupCrystalFactor::storedValueUsable(Row row, double *stored)
 {
-    const bool ppm = row == Row::Frequency;
-    if (ppm ? CrystalFactors::storedPpmUsable(*stored) : CrystalFactors::storedFactorUsable(*stored))
+    const Correction &correction = kCorrections[row];
+    if (correction.storedUsable(*stored))
         return true;
     // Every correction starts from the stored value: the input is not at fault, the stored value is.
-    const double reset = ppm ? CrystalFactors::kResetPpm : CrystalFactors::kResetFactor;
     MessageBoxes::Request ask;
     ask.parent = this;
     ask.icon = QMessageBox::Warning;
     ask.title = tr("Failure");
-    ask.text = (ppm ? tr("The converter holds a frequency offset of %1 ppm; no correction can be calculated from it.")
-                    : tr("The converter holds a crystal factor of %1; no correction can be calculated from it."))
-                   .arg(floatLabel(*stored))
-        + QLatin1Char('\n')
-        + (ppm ? tr("Reset: calculate from %1 ppm instead.") : tr("Reset: calculate from %1 instead."))
-              .arg(floatLabel(reset));
+    ask.text = tr(correction.storedUnusable).arg(floatLabel(*stored)) + QLatin1Char('\n')
+        + tr(correction.resetOffer).arg(floatLabel(correction.reset));
     ask.buttons = QMessageBox::Reset | QMessageBox::Cancel;
     if (MessageBoxes::show(ask) != QMessageBox::Reset)
         return false;
-    *stored = reset;
+    *stored = correction.reset;
     return true;
+}
+
+bool GroupCrystalFactor::measuredValue(Row row, const qv__pc_link__live_data_t &live, double *measured)
+{
+    *measured = double(live.*kCorrections[row].measured);
+    if (!std::isnan(*measured))
+        return true;
+    MessageBoxes::critical(this, tr("Failed"), tr(kCorrections[row].notMeasured));
+    return false;
+}
+
+bool GroupCrystalFactor::nominalValue(Row row, double *nominal)
+{
+    bool parsed = false;
+    const QLocale c = plainNumberLocale();
+    const QString text = m_nominals[row]->text();
+    *nominal = kCorrections[row].nominalIsDouble ? c.toDouble(text, &parsed) : double(c.toFloat(text, &parsed));
+    if (parsed)
+        return true;
+    MessageBoxes::critical(this, tr("Failed"), tr("input value is not a valid number"));
+    return false;
+}
+
+bool GroupCrystalFactor::confirmWrite(Row row, double value)
+{
+    MessageBoxes::Request ask;
+    ask.parent = this;
+    ask.icon = QMessageBox::Question;
+    ask.text = tr(kCorrections[row].leadIn) + floatLabel(value) + QStringLiteral(" \nwant to write to target?");
+    ask.buttons = QMessageBox::Save | QMessageBox::Cancel;
+    return MessageBoxes::show(ask) == QMessageBox::Save;
+}
+
+void GroupCrystalFactor::writeCorrection(Row row, float value)
+{
+    qv__pc_link__hardware_config_t &hw = m_targetSet->hwConfig;
+    hw.*kCorrections[row].stored = value;
+    m_results[row]->setText(tr(kCorrections[row].resultCaption) + floatLabel(double(value)));
+    qCDebug(lcExpert) << "crystal correction written:" << value;
+    if (m_link->queueRequest(MSG_HW_CONFIG_SET, &hw) < 0)
+        reportRefusedRequest(this);
 }
 
 void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live)
@@ -153,100 +229,29 @@ void GroupCrystalFactor::calculate(Row row, const qv__pc_link__live_data_t &live
         MessageBoxes::hardwareConfigMissing(this);
         return;
     }
-    const QString failed = tr("Failed");
-    QString notNumber;
     double measured = 0;
-    QLineEdit *edit = nullptr;
-    switch (row) {
-    case Row::Pt100:
-        notNumber = tr("measured value is not a number. \nIs PT100 input active?)");
-        measured = live.pt100Resistance;
-        edit = m_ohm;
-        break;
-    case Row::Frequency:
-        notNumber = tr("input value from target is not a number");
-        measured = live.frequencyIn;
-        edit = m_frequency;
-        break;
-    case Row::Analog:
-        notNumber = tr("measured value is not a number. \nIs analog temp input active?");
-        measured = live.analogTempIn;
-        edit = m_analog;
-        break;
-    }
-    if (std::isnan(measured)) {
-        MessageBoxes::critical(this, failed, notNumber);
+    double nominal = 0;
+    if (!measuredValue(row, live, &measured) || !nominalValue(row, &nominal))
         return;
-    }
-    bool parsed = false;
-    const QLocale c = plainNumberLocale();
-    const double nominal = row == Row::Frequency ? c.toDouble(edit->text(), &parsed)
-                                                 : double(c.toFloat(edit->text(), &parsed));
-    if (!parsed) {
-        MessageBoxes::critical(this, failed, tr("input value is not a valid number"));
-        return;
-    }
-
-    qv__pc_link__hardware_config_t &hw = m_targetSet->hwConfig;
-    double stored = double(row == Row::Pt100 ? hw.crystalFactorPt100
-                           : row == Row::Frequency ? hw.freqOffsetPpm : hw.crystalFactorAnalogTemp);
+    const Correction &correction = kCorrections[row];
+    double stored = double(m_targetSet->hwConfig.*correction.stored);
     if (!storedValueUsable(row, &stored))
         return;
-    CrystalFactors::Result result;
-    QString leadIn;
-    switch (row) {
-    case Row::Pt100:
-        result = CrystalFactors::factor(nominal, measured, stored);
-        leadIn = tr("Crystal Factor for PT100 measurement is ");
-        break;
-    case Row::Frequency:
-        result = CrystalFactors::frequencyOffsetPpm(nominal, measured, stored);
-        leadIn = tr("Crystal-Factor for frequency input measurement is ");
-        break;
-    case Row::Analog:
-        result = CrystalFactors::factor(nominal, measured, stored);
-        leadIn = tr("Crystal Factor for Analog Temp Input measurement is ");
-        break;
-    }
+    const CrystalFactors::Result result = correction.compute(nominal, measured, stored);
     if (result.status == CrystalFactors::Status::NotMeasured) {
-        MessageBoxes::critical(this, failed, notNumber);
+        MessageBoxes::critical(this, tr("Failed"), tr(correction.notMeasured));
         return;
     }
     if (result.status != CrystalFactors::Status::Ok) {
-        MessageBoxes::critical(this, failed, tr("input value is not a valid number"));
+        MessageBoxes::critical(this, tr("Failed"), tr("input value is not a valid number"));
         return;
     }
-
-    MessageBoxes::Request ask;
-    ask.parent = this;
-    ask.icon = QMessageBox::Question;
-    ask.text = leadIn + floatLabel(result.value) + QStringLiteral(" \nwant to write to target?");
-    ask.buttons = QMessageBox::Save | QMessageBox::Cancel;
-    if (MessageBoxes::show(ask) != QMessageBox::Save)
-        return;
-    const float value = float(result.value);
-    switch (row) {
-    case Row::Pt100:
-        hw.crystalFactorPt100 = value;
-        m_ohmFactor->setText(tr("Crystal factor: ") + floatLabel(double(value)));
-        break;
-    case Row::Frequency:
-        hw.freqOffsetPpm = value;
-        m_frequencyPpm->setText(tr("Offset ppm: ") + floatLabel(double(value)));
-        break;
-    case Row::Analog:
-        hw.crystalFactorAnalogTemp = value;
-        m_analogFactor->setText(tr("Crystal factor: ") + floatLabel(double(value)));
-        break;
-    }
-    qCDebug(lcExpert) << "crystal correction written:" << value;
-    if (m_link->queueRequest(MSG_HW_CONFIG_SET, &hw) < 0)
-        reportRefusedRequest(this);
+    if (confirmWrite(row, result.value))
+        writeCorrection(row, float(result.value));
 }
 
 void GroupCrystalFactor::setCrystalFactorsFromHWConfig(qv__pc_link__hardware_config_t hwConfigIN)
 {
-    m_ohmFactor->setText(tr("Crystal factor: ") + floatLabel(double(hwConfigIN.crystalFactorPt100)));
-    m_frequencyPpm->setText(tr("Offset ppm: ") + floatLabel(double(hwConfigIN.freqOffsetPpm)));
-    m_analogFactor->setText(tr("Crystal factor: ") + floatLabel(double(hwConfigIN.crystalFactorAnalogTemp)));
+    for (int r = 0; r < RowCount; ++r)
+        m_results[r]->setText(tr(kCorrections[r].resultCaption) + floatLabel(double(hwConfigIN.*kCorrections[r].stored)));
 }

@@ -5,6 +5,8 @@
 #include <QGroupBox>
 #include <QMetaObject>
 
+#include <array>
+
 class MorvikComm;
 class QLabel;
 class QLineEdit;
@@ -32,21 +34,24 @@ public slots:
 
 private:
     using Handler = void (GroupCrystalFactor::*)(qv__pc_link__live_data_t);
-    enum class Row { Pt100, Frequency, Analog };
+    // The rows of the group, top to bottom; each indexes the table of corrections too.
+    enum Row { Pt100, Frequency, Analog, RowCount };
 
     void start(Handler handler);
+    // The steps of one correction; each step that fails has told the user why.
     void calculate(Row row, const qv__pc_link__live_data_t &live);
+    bool measuredValue(Row row, const qv__pc_link__live_data_t &live, double *measured);
+    bool nominalValue(Row row, double *nominal);
     // False when the stored value cannot be corrected and the user did not reset it; a reset
     // replaces `stored` for this calculation.
     bool storedValueUsable(Row row, double *stored);
+    bool confirmWrite(Row row, double value);
+    void writeCorrection(Row row, float value);
     QLineEdit *makeNominalEdit(const char *name);
 
     MorvikComm *m_link = nullptr;
     TargetSet *m_targetSet = nullptr;
-    QLineEdit *m_ohm = nullptr;
-    QLineEdit *m_frequency = nullptr;
-    QLineEdit *m_analog = nullptr;
-    QLabel *m_ohmFactor = nullptr;
-    QLabel *m_frequencyPpm = nullptr;
-    QLabel *m_analogFactor = nullptr;
+    // The reference each row is measured against, and the value it holds; indexed by Row.
+    std::array<QLineEdit *, RowCount> m_nominals{};
+    std::array<QLabel *, RowCount> m_results{};
 };

@@ -18,6 +18,7 @@ public:
     quint32 modeWord() const { return m_mode; }
 
 public slots:
+    // Spellings kept as the page's peers know these slots ("changed", "from"), not slips.
     void LEDModechanged();
     void writeLEDMode();
     void setLEDModefromTarget(qv__pc_link__hardware_config_t hwConfigIN);

@@ -35,6 +35,7 @@ public slots:
     void CANChanged(bool enabled);
     void CurrentOutputChanged(bool enabled);
     void calcCode(int bit, bool enabled);
+    // Kept as the page's peers know it ("lE" for line edit, "tipped" for typed).
     void lECodeTipped(const QString &text);
     void writeMasterSettings();
     void setCodeFromTarget(qv__pc_link__hardware_config_t hwConfigIN);

@@ -29,6 +29,7 @@ signals:
 public slots:
     void switchClicked();
     void onCanIdDecimalTextChanged(const QString &text);
+    // "Heximal" is kept as the page's peers know the slot, not a slip to fix.
     void onCanIdHeximalTextChanged(const QString &text);
     void onBaudrateChanged(int index);
     void setCANConfigFromTarget(qv__pc_link__calib_config_t calibConfigIN);

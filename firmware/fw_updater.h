@@ -111,6 +111,7 @@ signals:
     void sig_finished();
 
 public slots:
+    // Slot names as the update's peers know them: "Morvikcom" is kept on purpose, not a slip.
     void onTimerUpdateTimeOut();
     void OnMorvikcomResponse(qv__pc_link__result_t *res);
     // Every response of the link; only the configuration read for the backup is taken from it.

@@ -15,6 +15,15 @@ namespace {
 constexpr int kMinimumHeightPx = 360;
 // Room for three clock-time tick labels under the plots.
 constexpr int kMinimumWidthPx = 300;
+// Clock-time ticks the axis aims at under the plots.
+constexpr int kTimeTickCount = 2;
+constexpr double kTracePenWidthPx = 1.5;
+constexpr double kMsPerSecond = 1000.0;
+// Room above and below a trace: a tenth of its span, at least a hundredth of its level (a flat
+// trace), and never none at all.
+constexpr double kSpanMargin = 0.1;
+constexpr double kLevelMargin = 0.01;
+constexpr double kLeastMargin = 1e-6;
 
 } // namespace
 
@@ -29,7 +38,7 @@ GroupLiveTrend::GroupLiveTrend(const QString &title, QWidget *parent)
     m_plot->plotLayout()->clear();
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
     ticker->setDateTimeFormat(QStringLiteral("HH:mm:ss"));
-    ticker->setTickCount(2);
+    ticker->setTickCount(kTimeTickCount);
     ticker->setTickStepStrategy(QCPAxisTicker::tssMeetTickCount);
     const QColor colours[TraceCount] = {QColor(0, 90, 200), QColor(200, 60, 20), QColor(20, 140, 60)};
     const QString labels[TraceCount] = {tr("Volflow") + QStringLiteral(" [l/min]"), tr("Temperature") + QStringLiteral(" [°C]"),
@@ -43,7 +52,7 @@ GroupLiveTrend::GroupLiveTrend(const QString &title, QWidget *parent)
         rect->axis(QCPAxis::atBottom)->setTickLabels(trace == TraceCount - 1);
         m_graphs[trace] = addTrace(rect, labels[trace], colours[trace]);
     }
-    const double now = double(m_clock()) / 1000.0;
+    const double now = double(m_clock()) / kMsPerSecond;
     for (QCPGraph *graph : m_graphs)
         graph->keyAxis()->setRange(now - kWindowSeconds, now);
     setMinimumHeight(kMinimumHeightPx);
@@ -55,7 +64,7 @@ GroupLiveTrend::GroupLiveTrend(const QString &title, QWidget *parent)
 QCPGraph *GroupLiveTrend::addTrace(QCPAxisRect *rect, const QString &label, const QColor &colour)
 {
     QCPGraph *graph = m_plot->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
-    graph->setPen(QPen(colour, 1.5));
+    graph->setPen(QPen(colour, kTracePenWidthPx));
     rect->axis(QCPAxis::atLeft)->setLabel(label);
     return graph;
 }
@@ -71,7 +80,7 @@ void GroupLiveTrend::liveRunStarted()
     for (QCPGraph *graph : m_graphs)
         graph->data()->clear();
     m_recording = true;
-    const double now = double(m_clock()) / 1000.0;
+    const double now = double(m_clock()) / kMsPerSecond;
     for (QCPGraph *graph : m_graphs)
         graph->keyAxis()->setRange(now - kWindowSeconds, now);
     redraw();
@@ -92,7 +101,7 @@ void GroupLiveTrend::addLiveData(qv__pc_link__live_data_t liveData)
 {
     if (!m_recording)
         return;
-    const double now = double(m_clock()) / 1000.0;
+    const double now = double(m_clock()) / kMsPerSecond;
     const LiveFlowReading flow = liveVolumeFlow(liveData.volumeFlow, m_flowDisplayUnit);
     const double values[TraceCount] = {flow.value, liveData.temperatureIn, liveData.frequencyIn};
     for (int trace = 0; trace < TraceCount; ++trace) {
@@ -105,7 +114,7 @@ void GroupLiveTrend::addLiveData(qv__pc_link__live_data_t liveData)
         bool found = false;
         const QCPRange range = graph->data()->valueRange(found);
         if (found) {
-            const double margin = std::max(range.size() * 0.1, std::max(std::abs(range.center()) * 0.01, 1e-6));
+            const double margin = std::max(range.size() * kSpanMargin, std::max(std::abs(range.center()) * kLevelMargin, kLeastMargin));
             graph->valueAxis()->setRange(range.lower - margin, range.upper + margin);
         }
     }

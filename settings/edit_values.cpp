@@ -1,6 +1,7 @@
 #include "settings/edit_values.h"
 
 #include "calc/flow_units.h"
+#include "calc/settings_rules.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>
@@ -22,5 +23,5 @@ bool clampedEditValue(QLineEdit *edit, double low, double high, double *value)
 
 QString analogOutputUnitLabel(int index)
 {
-    return index == 2 ? QStringLiteral("mA =") : QStringLiteral("V =");
+    return index == kLabelCurrent ? QStringLiteral("mA =") : QStringLiteral("V =");
 }

@@ -10,12 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kFahrenheitIndex = 1;
-
-} // namespace
-
 GroupAnalogTempInput::GroupAnalogTempInput(const QString &title, QWidget *parent)
     : QGroupBox(title, parent)
 {
@@ -48,7 +42,7 @@ void GroupAnalogTempInput::rebuild()
         if (element->isFilled())
             m_table[m_count++] = element->getTableEntry();
     }
-    if (m_unit->currentIndex() == kFahrenheitIndex) {
+    if (m_unit->currentIndex() == kTemperatureUnitFahrenheit) {
         for (uint32_t i = 0; i < m_count; ++i)
             m_table[i].temperature = float(fahrenheitToCelsius(m_table[i].temperature));
     }

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kDecimals = 7;
-constexpr int kFahrenheitIndex = 1;
 
 } // namespace
 
@@ -75,7 +74,7 @@ bool GroupTempAnalogScaling::tempFromEdit(MyLineEdit *edit, float *celsius) cons
     double value = 0;
     if (!parseDecimal(edit->text(), &value))
         return false;
-    if (m_unit->currentIndex() == kFahrenheitIndex)
+    if (m_unit->currentIndex() == kTemperatureUnitFahrenheit)
         value = fahrenheitToCelsius(value);
     *celsius = float(value);
     return true;
@@ -140,8 +139,8 @@ void GroupTempAnalogScaling::changeLabelVolt(int index)
 void GroupTempAnalogScaling::setTempVoltScalingFromTarget(float minVolt, float maxVolt, float minTemp,
                                                           float maxTemp, float tempScaling)
 {
-    const bool fahrenheit = tempScaling == 1.0f;
-    m_unit->setCurrentIndex(fahrenheit ? kFahrenheitIndex : 0);
+    const bool fahrenheit = tempScaling == float(kTemperatureUnitFahrenheit);
+    m_unit->setCurrentIndex(fahrenheit ? kTemperatureUnitFahrenheit : kTemperatureUnitCelsius);
     {
         // Re-deriving the values from the shown texts would round a temperature shown in °F.
         const QSignalBlocker blockMinVolt(m_minVoltEdit);

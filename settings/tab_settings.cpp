@@ -22,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,7 +34,6 @@ constexpr int kMinFreqMaxHz = 10000;
 constexpr int kUpdateRateMaxMs = 10000;
 constexpr double kTempOffsetLimit = 100.0;
 constexpr int kTwoDecimals = 2;
-constexpr int kFahrenheitIndex = 1;
 
 const QStringList kDigitsItems = {
     QStringLiteral("0"), QStringLiteral("0.1"), QStringLiteral("0.01"), QStringLiteral("0.001"),
@@ -86,11 +84,11 @@ void TabSettings::buildControls()
 {
     m_compensation = comboNamed(this, "cbCompensation",
                                 {QStringLiteral("Basic"), QStringLiteral("UVC"), QStringLiteral("Tellarc")});
-    m_compensation->setItemData(0, tr("Without Temperature Compensation"), Qt::ToolTipRole);
-    m_compensation->setItemData(1, tr("With Temperature Compensation (Universal Viscosity Curve)"),
+    m_compensation->setItemData(kCompensationBasic, tr("Without Temperature Compensation"), Qt::ToolTipRole);
+    m_compensation->setItemData(kCompensationUvc, tr("With Temperature Compensation (Universal Viscosity Curve)"),
                                 Qt::ToolTipRole);
     m_compensation->setItemData(
-        2, tr("Proprietary UVC correction method resulting in greatly improved low flow accuracy"),
+        kCompensationTellarc, tr("Proprietary UVC correction method resulting in greatly improved low flow accuracy"),
         Qt::ToolTipRole);
     m_cubicSpline = new QCheckBox(tr("Cubic Spline"), this);
     m_cubicSpline->setObjectName(QStringLiteral("chkCubicSpline"));
@@ -177,6 +175,7 @@ void TabSettings::buildLayout()
     grid->addWidget(m_tempOffsetUnit, 4, 3);
     grid->addWidget(label(tr("Temp. Input:")), 5, 0);
     grid->addWidget(m_tempInput, 5, 2, 1, 3);
+    // Kept letter for letter, misspelling included: the caption users and the translations know.
     grid->addWidget(label(tr("Calibrationa Data:")), 6, 0);
     grid->addWidget(m_calibData, 6, 2, 1, 3);
     grid->addWidget(label(tr("Alpha for Rh/St (default 0):")), 7, 0);
@@ -300,212 +299,6 @@ void TabSettings::disconnectGroupScalingRelays()
 {
     disconnect(m_flowFreqRelay);
     disconnect(m_flowVoltRelay);
-}
-
-// --- Edits of the measurement settings ---
-
-void TabSettings::CompensationChanged(int index)
-{
-    const bool basic = index == 0;
-    m_tempAnalogScaling->setGroupVisible(!basic);
-    m_tempOffset->setEnabled(!basic);
-    m_tempInput->setEnabled(!basic);
-    if (basic) {
-        m_analogTempInput->setEnabled(false);
-        emit CompLineSelect(true);
-        emit sig_hybridActive(false);
-    } else {
-        emit CompLineSelect(false);
-        TempInputChanged(m_tempInput->currentIndex());
-        emit sig_hybridActive(index == 2);
-    }
-    const quint32 method = methodFor(index, m_cubicSpline->isChecked());
-    m_targetSet->setMethod(method);
-    emit sig_selectMethod(method);
-}
-
-void TabSettings::linearizationChanged(bool checked)
-{
-    CompensationChanged(m_compensation->currentIndex());
-    m_splineWarning->setVisible(checked);
-}
-
-void TabSettings::applyTemperatureInputEnables(const QString &itemText)
-{
-    // The table only matters with temperature compensation.
-    if (itemText == kTempInputAnalog)
-        m_analogTempInput->setEnabled(m_compensation->currentIndex() != 0);
-    else if (itemText == kTempInputPt100)
-        m_analogTempInput->setEnabled(false);
-}
-
-void TabSettings::TempInputChanged(int index)
-{
-    const QString text = m_tempInput->itemText(index);
-    applyTemperatureInputEnables(text);
-    m_targetSet->calibConfig.temperatureInput = temperatureInputForItem(text);
-}
-
-void TabSettings::cbCalibDataSelectChanged(int index)
-{
-    const int source = calibSourceForIndex(index);
-    if (source < 0)
-        return;
-    m_targetSet->setCalibSource(quint32(source));
-    emit sig_calibSource(quint32(source));
-}
-
-void TabSettings::TempOffsetChanged(QString text)
-{
-    double value = 0;
-    if (!parseDecimal(text, &value))
-        return;
-    const bool fahrenheit = m_tempOffsetUnit->currentIndex() == kFahrenheitIndex;
-    const float celsius = float(fahrenheit ? fahrenheitDifferenceToCelsius(value) : value);
-    m_targetSet->setTempOffset(celsius);
-    m_targetSet->calibConfig.temperatureUnit = fahrenheit ? 1 : 0;
-    emit sig_TempOffset(celsius);
-}
-
-void TabSettings::TempOffsetScalerChanged(int index)
-{
-    if (index < 0 || index >= m_tempOffsetUnit->count())
-        return;
-    {
-        const QSignalBlocker block(m_tempOffsetUnit);
-        m_tempOffsetUnit->setCurrentIndex(index);
-    }
-    // The unit is the target's display unit too, so it is kept even without an offset text.
-    m_targetSet->calibConfig.temperatureUnit = index == kFahrenheitIndex ? 1 : 0;
-    TempOffsetChanged(m_tempOffset->text());
-}
-
-void TabSettings::minFreqChanged(QString text)
-{
-    double value = 0;
-    if (!parseDecimal(text, &value))
-        return;
-    m_targetSet->setMinFreq(float(value));
-    emit sig_minFreq(float(value));
-}
-
-void TabSettings::AlphaChanged(QString text)
-{
-    double value = 0;
-    if (!parseDecimal(text, &value))
-        return;
-    m_targetSet->setAlpha(float(value));
-    emit sig_alpha(float(value));
-}
-
-void TabSettings::AverageFreqinPeriodsChanged(QString text)
-{
-    bool ok = false;
-    const uint periods = text.trimmed().toUInt(&ok, 10);
-    if (ok)
-        m_targetSet->calibConfig.averageFreqPeriods = periods;
-}
-
-void TabSettings::cuttoffChanged(QString text)
-{
-    double value = 0;
-    if (!parseDecimal(text, &value))
-        return;
-    m_targetSet->setMinFlow(
-        flowEntryToBase(value, m_cutOffVolume->currentIndex(), m_cutOffTime->currentIndex()));
-}
-
-void TabSettings::volumeScalerChanged(int volume)
-{
-    ScalerChanged(volume, m_cutOffTime->currentIndex());
-}
-
-void TabSettings::timeScalerChanged(int time)
-{
-    ScalerChanged(m_cutOffVolume->currentIndex(), time);
-}
-
-void TabSettings::ScalerChanged(int volume, int time)
-{
-    // The shown number stays; its base value follows the new units.
-    cuttoffChanged(m_cutOff->text());
-    emit sig_FlowScalerChanged(volume, time);
-}
-
-void TabSettings::showUpdateRateWarning()
-{
-    MessageBoxes::warning(this, tr("Wrong Value"),
-                          tr("Display update rate cannot be equal or lower than update rate.\n"
-                             " The changed value will be reset."));
-}
-
-void TabSettings::updateRateChanged()
-{
-    if (!m_updateRate->isModified())
-        return;
-    m_updateRate->setModified(false);
-    double value = 0;
-    if (!parseDecimal(m_updateRate->text(), &value) || value < 0)
-        return;
-    const qint64 truncated = qint64(value);
-    if (!displayRateAllowed(m_displayUpdateRate->currentIndex(),
-                            displayItemNumber(m_displayUpdateRate->currentText()), truncated)) {
-        showUpdateRateWarning();
-        m_updateRate->setText(formatNumber(m_lastUpdateRate));
-        return;
-    }
-    m_lastUpdateRate = float(value);
-    m_targetSet->setUpdateRate(float(value));
-    emit sig_UpdateRate(float(value));
-}
-
-void TabSettings::onDisplayUpdateRateChanged(int index)
-{
-    if (!displayRateAllowed(index, displayItemNumber(m_displayUpdateRate->itemText(index)),
-                            m_targetSet->calibConfig.updateRate)) {
-        showUpdateRateWarning();
-        const QSignalBlocker block(m_displayUpdateRate);
-        m_displayUpdateRate->setCurrentIndex(m_lastDisplayIndex);
-        return;
-    }
-    m_lastDisplayIndex = index;
-    recomputeDisplaySettings();
-}
-
-void TabSettings::onDisplaySignificantDigitsChanged(int)
-{
-    recomputeDisplaySettings();
-}
-
-void TabSettings::recomputeDisplaySettings()
-{
-    const quint32 word = composeDisplaySettings(
-        m_cutOffTime->currentIndex(), m_cutOffVolume->currentIndex(),
-        m_significantDigits->currentIndex(), displayItemNumber(m_displayUpdateRate->currentText()));
-    m_targetSet->calibConfig.displaySettings = word;
-    qCDebug(lcSettings).noquote() << "Flow scaling and display in bits: " + QString::number(word, 2);
-}
-
-void TabSettings::FlowTypeChanged(int volume, int time)
-{
-    // Setting the lists makes each place announce its new units once more; the outermost call
-    // already moves all three places, so the echoes are not followed.
-    if (m_synchronisingUnits)
-        return;
-    m_synchronisingUnits = true;
-    m_flowAnalogScaling->setVolumeScaler(volume, time);
-    m_flowFreqScaling->setVolumeScaler(volume, time);
-    m_cutOffTime->setCurrentIndex(time);
-    m_cutOffVolume->setCurrentIndex(volume);
-    m_synchronisingUnits = false;
-    recomputeDisplaySettings();
-    emit sig_flowType(flowTypeForVolume(volume));
-}
-
-void TabSettings::setVolumeScaler(int volume, int time)
-{
-    m_cutOffTime->setCurrentIndex(time);
-    m_cutOffVolume->setCurrentIndex(volume);
 }
 
 // --- Live run, simulation and project file ---

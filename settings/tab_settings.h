@@ -93,6 +93,7 @@ public slots:
     void TempOffsetScalerChanged(int index);
     void minFreqChanged(QString text);
     void AlphaChanged(QString text);
+    // Spelt as the page's peers know these slots ("FreqinPeriods", "cuttoff"): kept, not slips.
     void AverageFreqinPeriodsChanged(QString text);
     void cuttoffChanged(QString text);
     void volumeScalerChanged(int volume);

@@ -19,20 +19,14 @@
 
 // The function code and the two configuration loads of the settings page.
 
-namespace {
-
-constexpr int kFahrenheitIndex = 1;
-
-} // namespace
-
 void TabSettings::applyFunctionCodeLists(unsigned int code)
 {
     const FunctionCodeChoices choices = functionCodeChoices(code);
     m_codeLabel->setText(choices.codeText);
 
     auto *compensationModel = qobject_cast<QStandardItemModel *>(m_compensation->model());
-    compensationModel->item(1)->setEnabled(choices.uvcEnabled);
-    compensationModel->item(2)->setEnabled(choices.tellarcEnabled);
+    compensationModel->item(kCompensationUvc)->setEnabled(choices.uvcEnabled);
+    compensationModel->item(kCompensationTellarc)->setEnabled(choices.tellarcEnabled);
 
     // Rebuilding the lists must not write half-built selections into the record.
     const QSignalBlocker blockTempInput(m_tempInput);
@@ -172,11 +166,11 @@ void TabSettings::setCalibConfig(qv__pc_link__calib_config_t calibConfigIN)
     if (selectTemperatureInput(c.temperatureInput))
         TempInputChanged(m_tempInput->currentIndex());
 
-    const bool fahrenheit = c.temperatureUnit == 1;
+    const bool fahrenheit = c.temperatureUnit == kTemperatureUnitFahrenheit;
     {
         const QSignalBlocker blockUnit(m_tempOffsetUnit);
         const QSignalBlocker blockEdit(m_tempOffset);
-        m_tempOffsetUnit->setCurrentIndex(fahrenheit ? kFahrenheitIndex : 0);
+        m_tempOffsetUnit->setCurrentIndex(fahrenheit ? kTemperatureUnitFahrenheit : kTemperatureUnitCelsius);
         m_tempOffset->setText(formatNumber(
             fahrenheit ? celsiusDifferenceToFahrenheit(c.temperatureOffset) : c.temperatureOffset));
     }

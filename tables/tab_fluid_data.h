@@ -23,6 +23,7 @@ public:
 
 signals:
     void sig_FluidData(qv__pc_link__fluid_table_t fluidTableIN);
+    // "Hw", not "HW" as elsewhere: the fluid page's name as its peers know it, kept on purpose.
     void sig_HwConfig(qv__pc_link__hardware_config_t hwConfigIN);
     void sig_CalibConfig(qv__pc_link__calib_config_t calibConfigIN);
     void sig_fillTargetSetWithFluidData(qv__pc_link__fluid_table_t fluidTable);
