@@ -8,6 +8,7 @@
 #include "link/port_discovery.h"
 #include "sim/sim_configuration.h"
 #include "sim/sim_state_file.h"
+#include "support/sim_process.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,74 +37,11 @@ const QStringList kQuickMemories{QStringLiteral("--eeprom-write-ms"), QStringLit
                                  QStringLiteral("--flash-write-ms"), QStringLiteral("50"),
                                  QStringLiteral("--flash-read-ms"), QStringLiteral("20")};
 
-// One pelmar-sim process with its request trace (--verbose) kept apart from its first line.
-class SimUnderTest
+// pelmar-sim with its request trace and quick memories.
+class SimUnderTest : public SimProcess
 {
 public:
-    ~SimUnderTest()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool start(const QStringList &args)
-    {
-        m_process.start(QStringLiteral(PELMAR_SIM_PATH), QStringList{QStringLiteral("--verbose")} + kQuickMemories + args);
-        if (!m_process.waitForStarted(kStartMs))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < kStartMs && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        return m_device.startsWith(QLatin1String("/dev/"));
-    }
-
-    QString device() const { return m_device; }
-    // A line on the simulator's control channel (its standard input).
-    void control(const char *command)
-    {
-        m_process.write(QByteArray(command) + '\n');
-        m_process.waitForBytesWritten(1000);
-    }
-
-    // The requests the simulator has received so far, by name.
-    QStringList received()
-    {
-        m_process.waitForReadyRead(50);
-        m_trace += QString::fromLocal8Bit(m_process.readAllStandardError());
-        QStringList names;
-        for (const QString &line : m_trace.split(QLatin1Char('\n'))) {
-            const int at = line.indexOf(QLatin1String(" rx "));
-            if (at >= 0)
-                names.append(line.mid(at + 4).trimmed());
-        }
-        return names;
-    }
-
-private:
-public:
-    // A control command on the simulator's standard input.
-    bool command(const QByteArray &line)
-    {
-        return m_process.write(line + '\n') == line.size() + 1 && m_process.waitForBytesWritten(5000);
-    }
-
-    // The converter loses power: its pseudo-terminal goes with it.
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_process;
-    QString m_device;
-    QString m_trace;
+    SimUnderTest() : SimProcess(QStringList{QStringLiteral("--verbose")} + kQuickMemories) {}
 };
 
 struct CliRun {
@@ -744,7 +682,7 @@ void TestCliEndToEnd::restartDuringTheWriteIsNamed()
                QStringLiteral("int")});
     // The power fails as the first table arrives; what came before it is gone from RAM.
     QTRY_VERIFY_WITH_TIMEOUT(sim.received().contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_TABLE_SET")), kStartMs);
-    sim.control("reboot");
+    QVERIFY(sim.send("reboot"));
     QVERIFY(cli.waitForFinished(kCliLimitMs));
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     QCOMPARE(cli.exitCode(), 7);
@@ -1287,7 +1225,7 @@ void TestCliEndToEnd::flashEndsWhenTheTargetFallsSilent()
     while (sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE")) < 10
            && clock.elapsed() < kCliLimitMs)
         QTest::qWait(20);
-    QVERIFY(sim.command("silence 120000"));
+    QVERIFY(sim.send("silence 120000"));
     clock.restart();
     QVERIFY(cli.waitForFinished(kCliLimitMs));
     const qint64 endedAfterMs = clock.elapsed();

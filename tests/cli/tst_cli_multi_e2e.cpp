@@ -3,6 +3,7 @@
 #include "firmware/hex_loader.h"
 #include "firmware/hex_text.h"
 #include "sim/sim_configuration.h"
+#include "support/sim_process.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -32,75 +33,26 @@ const QString kWritePage = QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDAT
 const QString kActivate = QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_ACTIVATE");
 const QString kMissingPort = QStringLiteral("/dev/pelmar-no-such-port");
 
-// pelmar-sim --count 4 with its request trace; each trace line starts with the device path.
-class Fleet
+// pelmar-sim serving four converters, with its request trace; each trace line starts with the device path.
+class Fleet : public SimProcess
 {
 public:
-    ~Fleet()
+    Fleet()
+        : SimProcess({QStringLiteral("--count"), QString::number(kConverters), QStringLiteral("--verbose"),
+                      QStringLiteral("--restart-ms"), QStringLiteral("300"), QStringLiteral("--eeprom-write-ms"),
+                      QStringLiteral("100"), QStringLiteral("--flash-write-ms"), QStringLiteral("50")})
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
     }
 
-    bool start()
-    {
-        m_process.start(QStringLiteral(PELMAR_SIM_PATH),
-                        {QStringLiteral("--count"), QString::number(kConverters), QStringLiteral("--verbose"),
-                         QStringLiteral("--restart-ms"), QStringLiteral("300"), QStringLiteral("--eeprom-write-ms"),
-                         QStringLiteral("100"), QStringLiteral("--flash-write-ms"), QStringLiteral("50")});
-        QElapsedTimer clock;
-        clock.start();
-        while (m_devices.size() < kConverters && clock.elapsed() < kStartMs && m_process.state() != QProcess::NotRunning) {
-            if (!m_process.canReadLine())
-                m_process.waitForReadyRead(100);
-            while (m_process.canReadLine() && m_devices.size() < kConverters)
-                m_devices << QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        }
-        return m_devices.size() == kConverters;
-    }
+    bool start() { return SimProcess::start({}, kConverters); }
 
-    QStringList devices() const { return m_devices; }
     QStringList portArguments() const
     {
         QStringList args;
-        for (const QString &device : m_devices)
+        for (const QString &device : devices())
             args << QStringLiteral("--port") << device;
         return args;
     }
-
-    // A control command; its answer is "@K ok ..." or "@K error: ...".
-    QString command(const QString &line)
-    {
-        m_process.write(line.toUtf8() + '\n');
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < kStartMs)
-            m_process.waitForReadyRead(100);
-        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-
-    // The requests converter `device` has received so far, by name.
-    QStringList received(const QString &device)
-    {
-        m_process.waitForReadyRead(50);
-        m_trace += QString::fromLocal8Bit(m_process.readAllStandardError());
-        QStringList names;
-        for (const QString &line : m_trace.split(QLatin1Char('\n'))) {
-            const int at = line.indexOf(QLatin1String(" rx "));
-            if (line.startsWith(device + QLatin1Char(' ')) && at >= 0)
-                names.append(line.mid(at + 4).trimmed());
-        }
-        return names;
-    }
-
-private:
-    QProcess m_process;
-    QStringList m_devices;
-    QString m_trace;
 };
 
 struct CliRun {

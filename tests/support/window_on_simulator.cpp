@@ -1,9 +1,11 @@
 #include "support/window_on_simulator.h"
 
 #include "app/dialog_reonnect.h"
+#include "app/file_dialogs.h"
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
@@ -16,6 +18,9 @@ WindowOnSimulator::WindowOnSimulator()
 WindowOnSimulator::~WindowOnSimulator()
 {
     m_window.reset();
+    FileDialogs::setHandler({});
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
 }
 
 bool WindowOnSimulator::start()

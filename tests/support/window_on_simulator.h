@@ -3,6 +3,7 @@
 #include "app/central_widget.h"
 #include "app/my_main_window.h"
 #include "app/sim_bridge.h"
+#include "support/recorded_boxes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +12,9 @@
 #include <functional>
 #include <memory>
 
-// The tool's main window on an in-process simulated converter over a pseudo-terminal, and every
-// response the window received, for end-to-end tests of the pages.
+// The tool's main window on an in-process simulated converter over a pseudo-terminal, every
+// response the window received and every box it showed, for end-to-end tests of the pages. Gone,
+// it leaves no handler, dialog seam or wait cursor behind for the next test.
 class WindowOnSimulator
 {
 public:
@@ -23,6 +25,7 @@ public:
 
     bool simulatorOpen() const { return m_sim->isOpen(); }
     SimBridge &sim() { return *m_sim; }
+    RecordedBoxes &boxes() { return m_boxes; }
     myMainWindow *window() const { return m_window.get(); }
     CentralWidget *central() const { return m_window ? m_window->centralPanel() : nullptr; }
 
@@ -43,6 +46,7 @@ public:
     QVector<QByteArray> bodies;
 
 private:
+    RecordedBoxes m_boxes;
     std::unique_ptr<SimBridge> m_sim;
     std::unique_ptr<myMainWindow> m_window;
 };
