@@ -8,6 +8,7 @@
 #include "link/port_discovery.h"
 #include "sim/sim_configuration.h"
 #include "sim/sim_state_file.h"
+#include "support/cli_run.h"
 #include "support/sim_process.h"
 
 #include <QJsonArray>
@@ -22,9 +23,6 @@
 
 #ifndef PELMAR_CLI_PATH
 #error "PELMAR_CLI_PATH must name the pelmar-cli executable"
-#endif
-#ifndef PELMAR_SIM_PATH
-#error "PELMAR_SIM_PATH must name the pelmar-sim executable"
 #endif
 
 namespace {
@@ -43,31 +41,6 @@ class SimUnderTest : public SimProcess
 public:
     SimUnderTest() : SimProcess(QStringList{QStringLiteral("--verbose")} + kQuickMemories) {}
 };
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun runCli(const QStringList &args, const QString &program = QStringLiteral(PELMAR_CLI_PATH),
-             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    CliRun run;
-    if (!process.waitForFinished(kCliLimitMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("pelmar-cli did not finish");
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 // The whole of `text` as one JSON object; an empty object (and a failed check) when it is not one.
 QJsonObject parseObject(const QString &text)
@@ -192,6 +165,8 @@ private slots:
     void flashAHundredKilobytes();
     void flashErrors_data();
     void flashErrors();
+    void flashRefusedWithoutABackup_data();
+    void flashRefusedWithoutABackup();
     void flashEndsWhenTheTargetFallsSilent();
     void closedOutputEndsLive();
     void nameThatIsNoUtf8Opens();
@@ -280,11 +255,11 @@ void TestCliEndToEnd::detectAndPortsAsJson()
     QTest::qWait(300); // the trace of the detect is in
     const int asked = sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_ID"));
     const QString missing = m_dir.filePath(QStringLiteral("ttyGone"));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PELMAR_PORTS"), m_dir.path() + QStringLiteral(":") + sim.device());
+    CliCall call;
+    call.environment.insert(QStringLiteral("PELMAR_PORTS"), m_dir.path() + QStringLiteral(":") + sim.device());
     const CliRun ports = runCli({QStringLiteral("--format=json"), QStringLiteral("--port"), missing,
                                  QStringLiteral("ports")},
-                                QStringLiteral(PELMAR_CLI_PATH), environment);
+                                call);
     QCOMPARE(ports.exitCode, 0);
     const QJsonArray list = parseObject(ports.out).value(QStringLiteral("ports")).toArray();
     QVERIFY2(list.size() >= 3, qPrintable(ports.out));
@@ -424,12 +399,12 @@ void TestCliEndToEnd::missingNamedPortsFailAtOnce()
     QStringList args;
     for (const QString &port : ports)
         args << QStringLiteral("--port") << m_dir.filePath(port);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    CliCall call;
     if (!environmentPorts.isEmpty())
-        environment.insert(QStringLiteral("PELMAR_PORTS"), m_dir.filePath(environmentPorts));
+        call.environment.insert(QStringLiteral("PELMAR_PORTS"), m_dir.filePath(environmentPorts));
     QElapsedTimer clock;
     clock.start();
-    const CliRun run = runCli(args + QStringList{QStringLiteral("detect")}, QStringLiteral(PELMAR_CLI_PATH), environment);
+    const CliRun run = runCli(args + QStringList{QStringLiteral("detect")}, call);
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(run.exitCode, 3);
     QVERIFY(run.out.isEmpty());
@@ -452,15 +427,15 @@ void TestCliEndToEnd::logStartsWithAStartLine()
     QVERIFY(sim.start({QStringLiteral("--device-id"), QStringLiteral("515")}));
     QTemporaryDir state;
     QVERIFY(state.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    CliCall call;
+    call.environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+    call.environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
     const QString log = ownFile ? state.filePath(QStringLiteral("job.log"))
                                 : state.filePath(QStringLiteral("pelmar/pelmar-cli.log"));
     QStringList args{QStringLiteral("--port"), sim.device(), QStringLiteral("detect")};
     if (ownFile)
         args << QStringLiteral("--log=") + log;
-    const CliRun run = runCli(args, QStringLiteral(PELMAR_CLI_PATH), environment);
+    const CliRun run = runCli(args, call);
     QCOMPARE(run.exitCode, 0);
     // The log is no business of standard error.
     QVERIFY2(!run.err.contains(QStringLiteral("pelmar.")), qPrintable(run.err));
@@ -1037,7 +1012,9 @@ void TestCliEndToEnd::checksumLibraryMissing()
     // A flash needs the library for its backup.
     for (const QStringList &command : {QStringList{"write", project}, QStringList{"read", "-o", project},
                                        QStringList{"backup", folder.path()}, QStringList{"flash", image}}) {
-        const CliRun run = runCli(QStringList{QStringLiteral("--port"), sim.device()} + command, lonely);
+        CliCall call;
+        call.program = lonely;
+        const CliRun run = runCli(QStringList{QStringLiteral("--port"), sim.device()} + command, call);
         QCOMPARE(run.exitCode, 5);
         QVERIFY2(run.err.startsWith(QStringLiteral("pelmar-cli: the checksum library libMorvikChecksum.so is not installed")),
                  qPrintable(run.err));
@@ -1206,6 +1183,54 @@ void TestCliEndToEnd::flashErrors()
         QCOMPARE(received, QStringList{});
     // --no-backup: no configuration was read.
     QVERIFY(!received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET")));
+}
+
+void TestCliEndToEnd::flashRefusedWithoutABackup_data()
+{
+    QTest::addColumn<QString>("where"); // "lax": a library that stamps nothing; else the working folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("backup cannot be stamped") << "lax" << "Checksum of proj-file not valid";
+    // Not even root may create a file there.
+    QTest::newRow("folder cannot be written") << "/proc" << "Unable to open File";
+}
+
+void TestCliEndToEnd::flashRefusedWithoutABackup()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString hex = folder.filePath(QStringLiteral("update.hex"));
+    QVERIFY(writeFile(hex, hexFromImage(firmwareImage(kFirmwarePageBytes, "7.7.7"))));
+    CliCall call(where);
+    if (where == QLatin1String("lax")) {
+        call.folder = folder.path();
+        call.program = folder.filePath(QStringLiteral("pelmar-cli"));
+        QVERIFY(QFile::copy(QStringLiteral(PELMAR_CLI_PATH), call.program));
+        QVERIFY(QFile::copy(QStringLiteral(PELMAR_LAX_CHECKSUM_DIR "/libMorvikChecksum.so"),
+                            folder.filePath(QStringLiteral("libMorvikChecksum.so"))));
+    }
+    const QStringList before = QDir(call.folder).entryList(QDir::Files | QDir::Hidden);
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--firmware"), QStringLiteral("OLD FW 1")}));
+
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("flash"), hex}, call);
+    QCOMPARE(run.exitCode, 4);
+    // The last word on standard error, after the progress.
+    const QString said = QStringLiteral("\npelmar-cli: configuration backup failed: %1; nothing was flashed\n").arg(reason);
+    QVERIFY2(run.err.endsWith(said) && run.err.count(QStringLiteral("pelmar-cli: ")) == 1, qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    // No backup and no half-written one left behind.
+    QCOMPARE(QDir(call.folder).entryList(QDir::Files | QDir::Hidden), before);
+    // The configuration was read for the backup; not one page went out.
+    const QStringList received = sim.received();
+    QVERIFY(received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET")));
+    QVERIFY(!received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE")));
+    QVERIFY(!received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_ACTIVATE")));
+    // The converter still runs what it ran.
+    const CliRun detect = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("detect")});
+    QCOMPARE(detect.exitCode, 0);
+    QVERIFY2(detect.out.contains(QStringLiteral("\nfirmware: OLD FW 1\n")), qPrintable(detect.out));
 }
 
 // The one run in real time: the converter stops answering in the middle of the pages.

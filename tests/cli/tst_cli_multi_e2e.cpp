@@ -3,6 +3,7 @@
 #include "firmware/hex_loader.h"
 #include "firmware/hex_text.h"
 #include "sim/sim_configuration.h"
+#include "support/cli_run.h"
 #include "support/sim_process.h"
 
 #include <QJsonArray>
@@ -15,9 +16,6 @@
 
 #ifndef PELMAR_CLI_PATH
 #error "PELMAR_CLI_PATH must name the pelmar-cli executable"
-#endif
-#ifndef PELMAR_SIM_PATH
-#error "PELMAR_SIM_PATH must name the pelmar-sim executable"
 #endif
 
 namespace {
@@ -54,33 +52,6 @@ public:
         return args;
     }
 };
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun runCli(const QStringList &args, const QString &folder = QString(),
-              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(PELMAR_CLI_PATH), args);
-    CliRun run;
-    if (!process.waitForFinished(kCliLimitMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("pelmar-cli did not finish");
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 // The lines of `text` that start with `prefix`.
 QStringList linesStarting(const QString &text, const QString &prefix)
@@ -140,6 +111,7 @@ void TestCliMultiEndToEnd::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     qunsetenv("PELMAR_PORTS");
     QVERIFY(m_dir.isValid());
+    CliCall::defaultLimitMs = kCliLimitMs;
 }
 
 void TestCliMultiEndToEnd::flashReachesEveryConverter()
@@ -329,12 +301,12 @@ void TestCliMultiEndToEnd::allFindsEveryConverter()
 {
     Fleet fleet;
     QVERIFY(fleet.start());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    CliCall withPorts;
     // A port without a converter is no converter's, not a failure.
-    environment.insert(QStringLiteral("PELMAR_PORTS"), (fleet.devices() + QStringList{kMissingPort}).join(QLatin1Char(':')));
+    withPorts.environment.insert(QStringLiteral("PELMAR_PORTS"), (fleet.devices() + QStringList{kMissingPort}).join(QLatin1Char(':')));
     const CliRun run = runCli({QStringLiteral("--all"), QStringLiteral("--timeout"), QStringLiteral("2"),
                                QStringLiteral("detect")},
-                              QString(), environment);
+                              withPorts);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QStringList summaries = linesStarting(run.out, QStringLiteral("summary: "));
     QCOMPARE(summaries.size(), kConverters);
@@ -346,15 +318,15 @@ void TestCliMultiEndToEnd::allFindsEveryConverter()
     // A file refused before any search is the file's failure, not "no target".
     const CliRun badFile = runCli({QStringLiteral("--all"), QStringLiteral("--timeout"), QStringLiteral("1"),
                                    QStringLiteral("flash"), m_dir.filePath(QStringLiteral("none.hex"))},
-                                  QString(), environment);
+                                  withPorts);
     QCOMPARE(badFile.exitCode, 4);
     QVERIFY(fleet.received(fleet.devices().at(0)).count(kWritePage) == 0);
 
     // Nothing anywhere: no target.
-    environment.insert(QStringLiteral("PELMAR_PORTS"), kMissingPort);
+    withPorts.environment.insert(QStringLiteral("PELMAR_PORTS"), kMissingPort);
     const CliRun none = runCli({QStringLiteral("--all"), QStringLiteral("--timeout"), QStringLiteral("1"),
                                 QStringLiteral("detect")},
-                               QString(), environment);
+                               withPorts);
     QCOMPARE(none.exitCode, 3);
     QVERIFY(none.out.isEmpty());
     QVERIFY2(none.err.startsWith(QStringLiteral("pelmar-cli: no target found within 1 s on ")), qPrintable(none.err));
