@@ -126,6 +126,7 @@ private slots:
 private:
     void startOn(Fixture fixture);
     void press(const QString &button, quint32 lastRequest, int count = 1);
+    void writeRamUnchanged();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<WindowOnSimulator> m_run;
@@ -197,6 +198,16 @@ void TstExactRoundTripE2e::fixtureNeedsNineDigits()
     QCOMPARE(converterMemory(WithoutFiveTables).hwConfig.masterCode & kFiveTablesBit, 0u);
 }
 
+// "Write RAM" sends back exactly what the converter held, and it holds that still.
+void TstExactRoundTripE2e::writeRamUnchanged()
+{
+    const int from = m_run->sim().requests.size();
+    press(QStringLiteral("Write RAM"), MSG_FLUID_TABLE_SET, kTableSlotCount);
+    QCOMPARE(m_run->boxes().texts(), QStringList());
+    QCOMPARE(changedRecords(m_run->sim().requests, from, m_sent), QStringList());
+    QVERIFY(sameMemory(m_run->sim().target().ram(), m_sent));
+}
+
 void TstExactRoundTripE2e::readThenWriteBack_data()
 {
     QTest::addColumn<int>("fixture");
@@ -250,11 +261,7 @@ void TstExactRoundTripE2e::throughProjectFile()
     held.fluidTables[4].viscosityCount = 0;
     central->readFromProjectFile(path);
     QCOMPARE(m_run->boxes().texts(), QStringList());
-    const int from = m_run->sim().requests.size();
-    press(QStringLiteral("Write RAM"), MSG_FLUID_TABLE_SET, kTableSlotCount);
-    QCOMPARE(m_run->boxes().texts(), QStringList());
-    QCOMPARE(changedRecords(m_run->sim().requests, from, m_sent), QStringList());
-    QVERIFY(sameMemory(m_run->sim().target().ram(), m_sent));
+    writeRamUnchanged();
 }
 
 void TstExactRoundTripE2e::throughFluidFile()
@@ -270,11 +277,7 @@ void TstExactRoundTripE2e::throughFluidFile()
     findButton(group, QStringLiteral("Load *.fcv"))->click();
     FileDialogs::setHandler({});
     QCOMPARE(m_run->boxes().texts(), QStringList());
-    const int from = m_run->sim().requests.size();
-    press(QStringLiteral("Write RAM"), MSG_FLUID_TABLE_SET, kTableSlotCount);
-    QCOMPARE(m_run->boxes().texts(), QStringList());
-    QCOMPARE(changedRecords(m_run->sim().requests, from, m_sent), QStringList());
-    QVERIFY(sameMemory(m_run->sim().target().ram(), m_sent));
+    writeRamUnchanged();
 }
 
 void TstExactRoundTripE2e::writeWaitsForTheHardwareConfiguration()

@@ -8,6 +8,7 @@
 #include "link/message_catalogue.h"
 #include "link/morvik_comm.h"
 #include "sim/sim_configuration.h"
+#include "support/sim_sets.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -24,18 +25,6 @@
 namespace {
 
 constexpr int kSequenceTimeoutMs = 20000;
-
-TargetSet toTargetSet(const SimConfiguration &memory)
-{
-    TargetSet set;
-    set.calibConfig = memory.calibConfig;
-    set.hwConfig = memory.hwConfig;
-    for (int i = 0; i < kTableSlotCount; ++i) {
-        set.calibTables[i] = memory.calibTables[i];
-        set.fluidTables[i] = memory.fluidTables[i];
-    }
-    return set;
-}
 
 const SimConfiguration kFresh = freshSimConfiguration();
 const QString kAlphaBefore = ConfigDiff::floatText(kFresh.calibConfig.alpha);

@@ -7,6 +7,7 @@
 #include "link/config_sequences.h"
 #include "link/port_discovery.h"
 #include "sim/sim_configuration.h"
+#include "support/sim_sets.h"
 #include "sim/sim_state_file.h"
 #include "support/cli_run.h"
 #include "support/sim_process.h"
@@ -52,18 +53,6 @@ QJsonObject parseObject(const QString &text)
         return {};
     }
     return document.object();
-}
-
-TargetSet toTargetSet(const SimConfiguration &memory)
-{
-    TargetSet set;
-    set.calibConfig = memory.calibConfig;
-    set.hwConfig = memory.hwConfig;
-    for (int i = 0; i < kTableSlotCount; ++i) {
-        set.calibTables[i] = memory.calibTables[i];
-        set.fluidTables[i] = memory.fluidTables[i];
-    }
-    return set;
 }
 
 // A converter whose external memory holds a project of its own and whose device fields are its own.

@@ -4,6 +4,7 @@
 #include "firmware/hex_text.h"
 #include "sim/sim_configuration.h"
 #include "support/cli_run.h"
+#include "support/sim_sets.h"
 #include "support/sim_process.h"
 
 #include <QJsonArray>
@@ -182,20 +183,7 @@ void TestCliMultiEndToEnd::oneFailureNamesItsConverter()
     if (command == QLatin1String("flash"))
         QVERIFY(writeFile(file, firmwareHex(kSmallImagePages, "5.0")));
     else
-        QVERIFY(saveProjectFile(
-                    [] {
-                        TargetSet set;
-                        const SimConfiguration c = freshSimConfiguration();
-                        set.calibConfig = c.calibConfig;
-                        set.hwConfig = c.hwConfig;
-                        for (int i = 0; i < kTableSlotCount; ++i) {
-                            set.calibTables[i] = c.calibTables[i];
-                            set.fluidTables[i] = c.fluidTables[i];
-                        }
-                        return set;
-                    }(),
-                    file)
-                    .ok);
+        QVERIFY(saveProjectFile(toTargetSet(freshSimConfiguration()), file).ok);
     Fleet fleet;
     QVERIFY(fleet.start());
     if (!control.isEmpty())
@@ -544,14 +532,7 @@ void TestCliMultiEndToEnd::diffAsJsonPerConverter()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    TargetSet set;
-    const SimConfiguration c = freshSimConfiguration();
-    set.calibConfig = c.calibConfig;
-    set.hwConfig = c.hwConfig;
-    for (int i = 0; i < kTableSlotCount; ++i) {
-        set.calibTables[i] = c.calibTables[i];
-        set.fluidTables[i] = c.fluidTables[i];
-    }
+    TargetSet set = toTargetSet(freshSimConfiguration());
     set.calibConfig.alpha = 0.375f;
     const QString project = folder.filePath(QStringLiteral("changed.lin"));
     QVERIFY(saveProjectFile(set, project).ok);

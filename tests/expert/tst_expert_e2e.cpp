@@ -18,6 +18,7 @@
 #include "settings/tab_settings.h"
 #include "sim/sim_control.h"
 #include "tables/switch.h"
+#include "support/named_child.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,15 +42,6 @@ constexpr double kOutputTolerance = 0.001 * kFullScaleMa;
 constexpr double kInputTolerance = 0.0005;
 // What one DAC code moves a current output by, nominally.
 constexpr double kCodesPerMa = DacAdjustment::kCodesPerMilliamp;
-
-template <typename T>
-T *child(QObject *parent, const char *name)
-{
-    auto *found = parent->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 double replyValue(const QString &reply, const QString &key)
 {

@@ -11,6 +11,7 @@
 #include "link/morvik_comm.h"
 #include "link/target_set.h"
 #include "tables/switch.h"
+#include "support/named_child.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,15 +37,6 @@ const QString kRed = QStringLiteral("QLineEdit {background-color: red;}");
 const QString kYellow = QStringLiteral("QLineEdit {background-color: yellow;}");
 const QString kGreen = QStringLiteral("QLineEdit {background-color: lightgreen;}");
 const QString kNoConnection = QStringLiteral("No connection: Connection to target failed, please reconnect and try again");
-
-template <typename T>
-T *child(QObject *parent, const char *name)
-{
-    auto *found = parent->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 QPushButton *buttonWithText(QWidget *parent, const QString &text)
 {

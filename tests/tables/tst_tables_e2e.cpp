@@ -1,4 +1,4 @@
-#include "../app/app_test_support.h"
+#include "table_test_support.h"
 #include "support/window_on_simulator.h"
 
 #include "app/central_widget.h"
@@ -25,6 +25,8 @@
 #include <memory>
 
 namespace {
+
+using table_test::tableTexts;
 
 constexpr int kSequenceTimeoutMs = 20000;
 constexpr int kCurve3 = 2;
@@ -58,18 +60,6 @@ QString fcvFile()
         lines << "0,0";
     lines << "Test fluid 2";
     return lines.join("\r\n") + "\r\n";
-}
-
-QStringList tableTexts(QTableWidget *table, int rows)
-{
-    QStringList out;
-    for (int r = 0; r < rows; ++r) {
-        QStringList cells;
-        for (int c = 0; c < table->columnCount(); ++c)
-            cells << (table->item(r, c) ? table->item(r, c)->text() : QStringLiteral("<none>"));
-        out << cells.join('|');
-    }
-    return out;
 }
 
 } // namespace
