@@ -1,11 +1,11 @@
 #include "live/group_simulation.h"
 
-#include "app/message_boxes.h"
+#include "calc/live_flow_display.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
 #include "live/group_simulation_element.h"
-#include "live/live_flow_display.h"
 #include "live/live_log.h"
+#include "widgets/message_boxes.h"
+#include "widgets/morvik_comm.h"
 
 #include <QEvent>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "app/message_boxes.h"
+#include "widgets/message_boxes.h"
 #include "support/recorded_boxes.h"
 #include "expert/group_adc_scaling.h"
 #include "expert/group_crystal_factor.h"
@@ -8,9 +8,9 @@
 #include "expert/tab_master_settings.h"
 #include "link/device_records.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
 #include "link/target_set.h"
-#include "tables/switch.h"
+#include "widgets/morvik_comm.h"
+#include "widgets/switch.h"
 #include "support/named_child.h"
 
 #include <QCheckBox>

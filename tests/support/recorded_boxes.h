@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QStringList>
 #include <QVector>

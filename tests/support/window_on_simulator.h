@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/central_widget.h"
-#include "app/file_dialogs.h"
+#include "widgets/file_dialogs.h"
 #include "app/my_main_window.h"
 #include "app/sim_bridge.h"
 #include "support/recorded_boxes.h"
