@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/central_widget.h"
-#include "widgets/file_dialogs.h"
 #include "app/my_main_window.h"
 #include "app/sim_bridge.h"
 #include "support/recorded_boxes.h"
+#include "widgets/file_dialogs.h"
 
 #include <QByteArray>
 #include <QString>
