@@ -121,6 +121,7 @@ private slots:
     void optionForms();
     void detectAndPortsAsJson();
     void readAsJson();
+    void readOfCountsBeyondTheRecord();
     void readToStandardOutput();
     void quietLeavesResultsAndErrors();
     void missingNamedPortsFailAtOnce_data();
@@ -268,6 +269,37 @@ void TestCliEndToEnd::detectAndPortsAsJson()
     QCOMPARE(simulator.value(QStringLiteral("usable")).toBool(), true);
     // Listing opens a port, it never talks to it.
     QCOMPARE(sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_ID")), asked);
+}
+
+// A converter whose external memory claims more points than its records hold: the saved project
+// holds what the records hold and loads again.
+void TestCliEndToEnd::readOfCountsBeyondTheRecord()
+{
+    SimNonVolatile state = distinctConverter(0.2f, "Confused fluid", 0x7F, 1.0f);
+    qv__pc_link__calib_table_t &curve = state.eeprom.calibTables[1];
+    for (int i = 0; i < kCalibPointCount; ++i)
+        curve.points[i] = {float(i) + 0.5f, 140.0f + float(i) / 7.0f, 2.0f * float(i) + 1.0f};
+    curve.pointCount = kCalibPointCount + 1;
+    state.eeprom.fluidTables[0].viscosityCount = kViscosityPointCount + 1;
+    const QString file = m_dir.filePath(QStringLiteral("confused.state"));
+    QString error;
+    QVERIFY2(SimStateFile::save(file, state, error), qPrintable(error));
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--state"), file}));
+
+    const QString project = m_dir.filePath(QStringLiteral("confused.lin"));
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("read"), QStringLiteral("--from=ext"),
+                               QStringLiteral("-o"), project});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    TargetSet loaded;
+    const ProjectFileResult load = loadProjectFile(loaded, project);
+    QVERIFY2(load.ok, qPrintable(load.text));
+    qv__pc_link__calib_table_t held = curve;
+    held.pointCount = kCalibPointCount;
+    QCOMPARE(recordToBytes(loaded.calibTables[1]), recordToBytes(held));
+    QCOMPARE(loaded.fluidTables[0].viscosityCount, quint32(kViscosityPointCount));
+    QCOMPARE(std::memcmp(loaded.fluidTables[0].viscosityPoints, state.eeprom.fluidTables[0].viscosityPoints,
+                         sizeof loaded.fluidTables[0].viscosityPoints), 0);
 }
 
 void TestCliEndToEnd::readAsJson()
