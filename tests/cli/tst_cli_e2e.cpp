@@ -929,6 +929,9 @@ void TestCliEndToEnd::fileErrorsSendNothing_data()
     // A valid project grown past the limit: the size is named as the reason, before a byte is read.
     QTest::newRow("too large") << "large.lin" << QByteArray("large")
                                << "large.lin: cannot open File (is too large (1.30 MB); files of this kind are at most 1 MiB)";
+    // Stamped again after growing: the checksum holds, the size alone refuses it.
+    QTest::newRow("stamped 2 MiB") << "big.lin" << QByteArray("stamped large")
+                                   << "big.lin: cannot open File (is too large (2 MiB); files of this kind are at most 1 MiB)";
     QTest::newRow("not a project name") << "project.txt" << QByteArray() << "project.txt: File is not a project file";
     QTest::newRow("changed after stamping") << "changed.lin" << QByteArray("alpha")
                                             << "changed.lin: Checksum of project-file not valid: checksum does not "
@@ -958,6 +961,16 @@ void TestCliEndToEnd::fileErrorsSendNothing()
     } else if (damage == "fifo") {
         QVERIFY(QFile::remove(path));
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (damage == "stamped large") {
+        constexpr qint64 kTwoMiB = 2 * 1024 * 1024;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(QByteArray(int(kTwoMiB - file.size()), '\n')) > 0);
+        file.close();
+        // The old stamp's place is taken by the new one: the size stays.
+        QCOMPARE(ChecksumLibrary().LIN_InsertChecksumIntoFile(path), 0);
+        QCOMPARE(ChecksumLibrary().LIN_CheckChecksum(path), 0);
+        QCOMPARE(QFileInfo(path).size(), kTwoMiB);
     } else if (damage == "large") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::Append));
