@@ -3,6 +3,7 @@
 #include "app/central_widget.h"
 #include "link/device_records.h"
 #include "widgets/message_boxes.h"
+#include "support/recorded_boxes.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -10,25 +11,6 @@
 #include <QtTest>
 
 #include <cstring>
-
-// Answers every modal box with OK and remembers it, for as long as it lives.
-class RecordedBoxes
-{
-public:
-    RecordedBoxes()
-    {
-        m_previous = MessageBoxes::setHandler([this](const MessageBoxes::Request &request) {
-            boxes.append(request);
-            return QMessageBox::Ok;
-        });
-    }
-    ~RecordedBoxes() { MessageBoxes::setHandler(m_previous); }
-
-    QVector<MessageBoxes::Request> boxes;
-
-private:
-    MessageBoxes::Handler m_previous;
-};
 
 inline QPushButton *findButton(QWidget *parent, const QString &caption)
 {

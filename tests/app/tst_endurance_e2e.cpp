@@ -1,5 +1,6 @@
 #include "app_test_support.h"
 #include "sim_bridge.h"
+#include "support/window_on_simulator.h"
 
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
@@ -42,19 +43,18 @@ void TestEnduranceE2e::initTestCase()
 
 void TestEnduranceE2e::readAndWriteExtUnderLostAndGarbledAnswers()
 {
-    RecordedBoxes boxes;
-    SimBridge sim;
-    QVERIFY(sim.isOpen());
+    WindowOnSimulator run;
+    QVERIFY(run.simulatorOpen());
+    SimBridge &sim = run.sim();
     sim.target().memoryDelays() = {300, 100, 150, 50};
     sim.target().faults().setDropFraction(kFaultFraction);
     sim.target().faults().setCorruptFraction(kFaultFraction);
 
-    myMainWindow window(nullptr, {sim.portPath()});
-    QVector<quint32> answers;
+    run.open();
+    myMainWindow &window = *run.window();
+    const QVector<quint32> &answers = run.responses;
     int losses = 0;
-    connect(window.link(), &MorvikComm::sig_DataReceived, this, [&](unsigned int id, unsigned char *) { answers.append(id); });
     connect(window.link(), &MorvikComm::sig_ConnectionChanged, this, [&](int connected) { losses += connected == 0; });
-    window.show();
     QTRY_VERIFY_WITH_TIMEOUT(window.link()->connected() == 1 && window.targetSet().hwConfig.masterCode != 0,
                              kConnectTimeoutMs);
     window.reconnectDialog()->reject();
@@ -84,7 +84,7 @@ void TestEnduranceE2e::readAndWriteExtUnderLostAndGarbledAnswers()
                  qPrintable(QStringLiteral("run %1, EEPROM: %2").arg(run).arg(differingRecords(sim.target().eeprom(), window.targetSet()).join(", "))));
     }
     QCOMPARE(losses, 0);
-    QVERIFY(boxes.boxes.isEmpty());
+    QVERIFY(run.boxes().boxes.isEmpty());
     // The faults did strike: more tables were asked for than the runs needed.
     QVERIFY(sim.countOf(MSG_CALIB_TABLE_GET) + sim.countOf(MSG_CALIB_TABLE_SET) > 2 * kRuns * kTableSlotCount);
 }

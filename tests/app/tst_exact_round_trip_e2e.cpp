@@ -126,11 +126,11 @@ private slots:
 private:
     void startOn(Fixture fixture);
     void press(const QString &button, quint32 lastRequest, int count = 1);
+    void writeRamUnchanged();
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<WindowOnSimulator> m_run;
     SimConfiguration m_sent{};
-    QStringList m_boxes;
 };
 
 void TstExactRoundTripE2e::initTestCase()
@@ -146,20 +146,11 @@ void TstExactRoundTripE2e::init()
     QVERIFY(m_dir->isValid());
     m_run = std::make_unique<WindowOnSimulator>();
     QVERIFY(m_run->simulatorOpen());
-    m_boxes.clear();
-    MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
-        m_boxes << r.title + ": " + r.text;
-        return QMessageBox::Ok;
-    });
 }
 
 void TstExactRoundTripE2e::cleanup()
 {
     m_run.reset();
-    MessageBoxes::setHandler({});
-    FileDialogs::setHandler({});
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
 }
 
 void TstExactRoundTripE2e::startOn(Fixture fixture)
@@ -207,6 +198,16 @@ void TstExactRoundTripE2e::fixtureNeedsNineDigits()
     QCOMPARE(converterMemory(WithoutFiveTables).hwConfig.masterCode & kFiveTablesBit, 0u);
 }
 
+// "Write RAM" sends back exactly what the converter held, and it holds that still.
+void TstExactRoundTripE2e::writeRamUnchanged()
+{
+    const int from = m_run->sim().requests.size();
+    press(QStringLiteral("Write RAM"), MSG_FLUID_TABLE_SET, kTableSlotCount);
+    QCOMPARE(m_run->boxes().texts(), QStringList());
+    QCOMPARE(changedRecords(m_run->sim().requests, from, m_sent), QStringList());
+    QVERIFY(sameMemory(m_run->sim().target().ram(), m_sent));
+}
+
 void TstExactRoundTripE2e::readThenWriteBack_data()
 {
     QTest::addColumn<int>("fixture");
@@ -232,7 +233,7 @@ void TstExactRoundTripE2e::readThenWriteBack()
     startOn(Fixture(fixture));
     const int from = m_run->sim().requests.size();
     press(button, lastRequest, lastRequest == MSG_FLUID_TABLE_SET ? kTableSlotCount : 1);
-    QCOMPARE(m_boxes, QStringList());
+    QCOMPARE(m_run->boxes().texts(), QStringList());
     QCOMPARE(changedRecords(m_run->sim().requests, from, m_sent), QStringList());
     SimTarget &target = m_run->sim().target();
     QVERIFY(sameMemory(target.ram(), m_sent));
@@ -259,12 +260,8 @@ void TstExactRoundTripE2e::throughProjectFile()
     held.calibTables[0].points[0].kFactor = 1.0f;
     held.fluidTables[4].viscosityCount = 0;
     central->readFromProjectFile(path);
-    QCOMPARE(m_boxes, QStringList());
-    const int from = m_run->sim().requests.size();
-    press(QStringLiteral("Write RAM"), MSG_FLUID_TABLE_SET, kTableSlotCount);
-    QCOMPARE(m_boxes, QStringList());
-    QCOMPARE(changedRecords(m_run->sim().requests, from, m_sent), QStringList());
-    QVERIFY(sameMemory(m_run->sim().target().ram(), m_sent));
+    QCOMPARE(m_run->boxes().texts(), QStringList());
+    writeRamUnchanged();
 }
 
 void TstExactRoundTripE2e::throughFluidFile()
@@ -279,12 +276,8 @@ void TstExactRoundTripE2e::throughFluidFile()
     findButton(group, QStringLiteral("Clear"))->click();
     findButton(group, QStringLiteral("Load *.fcv"))->click();
     FileDialogs::setHandler({});
-    QCOMPARE(m_boxes, QStringList());
-    const int from = m_run->sim().requests.size();
-    press(QStringLiteral("Write RAM"), MSG_FLUID_TABLE_SET, kTableSlotCount);
-    QCOMPARE(m_boxes, QStringList());
-    QCOMPARE(changedRecords(m_run->sim().requests, from, m_sent), QStringList());
-    QVERIFY(sameMemory(m_run->sim().target().ram(), m_sent));
+    QCOMPARE(m_run->boxes().texts(), QStringList());
+    writeRamUnchanged();
 }
 
 void TstExactRoundTripE2e::writeWaitsForTheHardwareConfiguration()
@@ -295,12 +288,12 @@ void TstExactRoundTripE2e::writeWaitsForTheHardwareConfiguration()
     link->setHardwareConfigArrived(false);
     const int from = m_run->sim().requests.size();
     findButton(m_run->central(), QStringLiteral("Write RAM"))->click();
-    QCOMPARE(m_boxes, QStringList{"Failure: The converter's hardware configuration has not arrived yet, so nothing "
+    QCOMPARE(m_run->boxes().texts(), QStringList{"Failure: The converter's hardware configuration has not arrived yet, so nothing "
                                   "was written. Try again in a moment."});
     QTest::qWait(500);
     for (int i = from; i < m_run->sim().requests.size(); ++i)
         QVERIFY(m_run->sim().requests.at(i).id != MSG_HW_CONFIG_SET);
-    m_boxes.clear();
+    m_run->boxes().boxes.clear();
 
     // Another converter on the line: the window fetches its hardware configuration, then writes.
     const int configs = m_run->answers(MSG_HW_CONFIG_GET);
@@ -310,7 +303,7 @@ void TstExactRoundTripE2e::writeWaitsForTheHardwareConfiguration()
     m_run->window()->reconnectDialog()->reject();
     const int second = m_run->sim().requests.size();
     press(QStringLiteral("Write RAM"), MSG_FLUID_TABLE_SET, kTableSlotCount);
-    QCOMPARE(m_boxes, QStringList());
+    QCOMPARE(m_run->boxes().texts(), QStringList());
     QCOMPARE(changedRecords(m_run->sim().requests, second, m_sent), QStringList());
 }
 

@@ -1,5 +1,7 @@
 #include "app_test_support.h"
 #include "sim_bridge.h"
+#include "support/sim_process.h"
+#include "support/window_on_simulator.h"
 
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
@@ -12,7 +14,6 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
-#include <QProcess>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -89,11 +90,8 @@ private:
     QVector<SimBridge::Request> requestsSinceMark() const;
     int responsesSinceMark(quint32 responseId) const;
 
-    std::unique_ptr<SimBridge> m_sim;
-    std::unique_ptr<myMainWindow> m_window;
+    std::unique_ptr<WindowOnSimulator> m_run;
     CentralWidget *m_central = nullptr;
-    QVector<quint32> m_responses;           // ids the window received, in order
-    QVector<QByteArray> m_responseBodies;
     int m_requestMark = 0;
     int m_responseMark = 0;
 };
@@ -107,60 +105,50 @@ void TestShellEndToEnd::initTestCase()
 
 void TestShellEndToEnd::init()
 {
-    m_sim = std::make_unique<SimBridge>();
-    QVERIFY(m_sim->isOpen());
+    m_run = std::make_unique<WindowOnSimulator>();
+    QVERIFY(m_run->simulatorOpen());
     // Quick memories keep the test short; the sequences do not depend on the delays.
-    m_sim->target().memoryDelays() = {200, 100, 150, 50};
-    m_responses.clear();
-    m_responseBodies.clear();
+    m_run->sim().target().memoryDelays() = {200, 100, 150, 50};
 }
 
 void TestShellEndToEnd::cleanup()
 {
-    m_window.reset();
-    m_sim.reset();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    m_run.reset();
 }
 
 void TestShellEndToEnd::startWindow(const QStringList &ports)
 {
-    m_window = std::make_unique<myMainWindow>(nullptr, ports);
-    m_central = m_window->centralPanel();
-    connect(m_window->link(), &MorvikComm::sig_DataReceived, this, [this](unsigned int id, unsigned char *body) {
-        m_responses.append(id);
-        m_responseBodies.append(QByteArray(reinterpret_cast<const char *>(body), qMax(0, bodyLength(id))));
-    });
-    m_window->show();
+    m_run->open(ports);
+    m_central = m_run->central();
 }
 
 // Connected, and the new target's own requests (hardware config, live data) answered.
 void TestShellEndToEnd::settle()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_GET_LIVE_DATA))), 2, kConnectTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 1, kConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_run->responses.count(responseId(MSG_GET_LIVE_DATA))), 2, kConnectTimeoutMs);
     // The first live data shows no forcing on the target, and the tool says so: that echo ends the settling.
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_FORCE_MEASUREMENT_SET)), kConnectTimeoutMs);
-    QVERIFY(!m_window->masterCodeOnly());
-    m_window->reconnectDialog()->reject();
-    m_requestMark = m_sim ? m_sim->requests.size() : 0;
-    m_responseMark = m_responses.size();
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.contains(responseId(MSG_FORCE_MEASUREMENT_SET)), kConnectTimeoutMs);
+    QVERIFY(!m_run->window()->masterCodeOnly());
+    m_run->window()->reconnectDialog()->reject();
+    m_requestMark = m_run->sim().requests.size();
+    m_responseMark = m_run->responses.size();
 }
 
 QVector<SimBridge::Request> TestShellEndToEnd::requestsSinceMark() const
 {
     QVector<SimBridge::Request> result;
-    for (int i = m_requestMark; i < m_sim->requests.size(); ++i) {
-        if (m_sim->requests[i].id != MSG_GET_ID)
-            result.append(m_sim->requests[i]);
+    for (int i = m_requestMark; i < m_run->sim().requests.size(); ++i) {
+        if (m_run->sim().requests[i].id != MSG_GET_ID)
+            result.append(m_run->sim().requests[i]);
     }
     return result;
 }
 
 int TestShellEndToEnd::responsesSinceMark(quint32 id) const
 {
-    return int(std::count(m_responses.begin() + m_responseMark, m_responses.end(), id));
+    return int(std::count(m_run->responses.begin() + m_responseMark, m_run->responses.end(), id));
 }
 
 void TestShellEndToEnd::buttonSequences_data()
@@ -198,10 +186,10 @@ void TestShellEndToEnd::buttonSequences()
     QFETCH(QVector<Expected>, requests);
     QFETCH(bool, waitCursor);
 
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     settle();
     RecordedBoxes boxes;
-    const TargetSet written = m_window->targetSet();
+    const TargetSet written = m_run->window()->targetSet();
     // Red from an earlier failure, so a lamp the sequence should clear and does not shows.
     for (int id = CentralWidget::MemoryRam; id <= CentralWidget::MemoryInternal; ++id) {
         m_central->setStateRead(id, 2);
@@ -213,7 +201,7 @@ void TestShellEndToEnd::buttonSequences()
     QCOMPARE(QApplication::overrideCursor() != nullptr, waitCursor);
     if (waitCursor)
         QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    QTEST(m_window->sequenceState(), "sequenceState");
+    QTEST(m_run->window()->sequenceState(), "sequenceState");
 
     // Done when the last request has been answered.
     const quint32 lastId = requests.last().id;
@@ -239,7 +227,7 @@ void TestShellEndToEnd::buttonSequences()
     QTEST(readLamps(m_central), "readLamps");
     QTEST(writeLamps(m_central), "writeLamps");
     QVERIFY(m_central->isEnabled());
-    QCOMPARE(m_window->sequenceState(), 0u);
+    QCOMPARE(m_run->window()->sequenceState(), 0u);
     // The arrow is back at the latest with the next keep-alive identification.
     QTRY_VERIFY_WITH_TIMEOUT(!QApplication::overrideCursor(), kConnectTimeoutMs);
     QVERIFY(boxes.boxes.isEmpty());
@@ -247,16 +235,16 @@ void TestShellEndToEnd::buttonSequences()
 
 void TestShellEndToEnd::readGivesTheSimulatorsRam()
 {
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     settle();
     findButton(m_central, QStringLiteral("READ"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_CALIB_CONFIG_GET)) == 1, kSequenceTimeoutMs);
 
     // Every record as it arrived is the simulator's RAM...
-    const SimConfiguration &ram = m_sim->target().ram();
-    for (int i = m_responseMark; i < m_responses.size(); ++i) {
-        const QByteArray &body = m_responseBodies[i];
-        switch (m_responses[i]) {
+    const SimConfiguration &ram = m_run->sim().target().ram();
+    for (int i = m_responseMark; i < m_run->responses.size(); ++i) {
+        const QByteArray &body = m_run->bodies[i];
+        switch (m_run->responses[i]) {
         case responseId(MSG_CALIB_TABLE_GET):
             QCOMPARE(body, bytesOf(ram.calibTables[recordFromBytes<quint32>(body)]));
             break;
@@ -274,7 +262,7 @@ void TestShellEndToEnd::readGivesTheSimulatorsRam()
         }
     }
     // ...and so is the target set, including what the pages write back when they load it.
-    const TargetSet &set = m_window->targetSet();
+    const TargetSet &set = m_run->window()->targetSet();
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(bytesOf(set.calibTables[i]), bytesOf(ram.calibTables[i]));
         QCOMPARE(bytesOf(set.fluidTables[i]), bytesOf(ram.fluidTables[i]));
@@ -285,7 +273,7 @@ void TestShellEndToEnd::readGivesTheSimulatorsRam()
 
 void TestShellEndToEnd::writeChangesTheSimulatorsRam()
 {
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     settle();
     findButton(m_central, QStringLiteral("READ"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_CALIB_CONFIG_GET)) == 1, kSequenceTimeoutMs);
@@ -295,23 +283,23 @@ void TestShellEndToEnd::writeChangesTheSimulatorsRam()
     m_central->setFlowFreqScaling(10, 900, 1, 250);
     qv__pc_link__ain_t_table_entry_t entries[2] = {{0.5f, -10}, {4.5f, 90}};
     m_central->setAIVList(entries, 2);
-    qv__pc_link__calib_table_t table = m_window->targetSet().calibTables[4];
+    qv__pc_link__calib_table_t table = m_run->window()->targetSet().calibTables[4];
     setTextField(table.calibrationName, "written by the test");
     table.tableState = 2;
     table.pointCount = 1;
     table.points[0] = {100, 5, 150};
     emit m_central->sig_fillTargetSetWithCalibData(table);
-    const TargetSet edited = m_window->targetSet();
-    QVERIFY(std::memcmp(&edited.calibConfig, &m_sim->target().ram().calibConfig, 108) != 0);
+    const TargetSet edited = m_run->window()->targetSet();
+    QVERIFY(std::memcmp(&edited.calibConfig, &m_run->sim().target().ram().calibConfig, 108) != 0);
 
-    m_requestMark = m_sim->requests.size();
-    m_responseMark = m_responses.size();
+    m_requestMark = m_run->sim().requests.size();
+    m_responseMark = m_run->responses.size();
     findButton(m_central, QStringLiteral("Write RAM"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_FLUID_TABLE_SET)) == 5, kSequenceTimeoutMs);
     // Green once the read-back of RAM holds what was sent.
     QTRY_COMPARE_WITH_TIMEOUT(writeLamps(m_central), QStringLiteral("1,0,0"), kSequenceTimeoutMs);
 
-    const SimConfiguration &ram = m_sim->target().ram();
+    const SimConfiguration &ram = m_run->sim().target().ram();
     QCOMPARE(bytesOf(ram.calibConfig), bytesOf(edited.calibConfig));
     QCOMPARE(bytesOf(ram.hwConfig), bytesOf(edited.hwConfig));
     for (int i = 0; i < 5; ++i) {
@@ -323,7 +311,7 @@ void TestShellEndToEnd::writeChangesTheSimulatorsRam()
 
 void TestShellEndToEnd::oneSequenceAtATime()
 {
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     settle();
     // The window holds values the converter does not: a write now would change the converter.
     m_central->setMinFreq(7.25f);
@@ -332,7 +320,7 @@ void TestShellEndToEnd::oneSequenceAtATime()
     // "Write INT" pressed while the read is under way: right after its first answer.
     QStringList enabledDuringRead;
     auto pressed = std::make_shared<bool>(false);
-    const auto connection = connect(m_window->link(), &MorvikComm::sig_DataReceived, this,
+    const auto connection = connect(m_run->window()->link(), &MorvikComm::sig_DataReceived, this,
                                     [&, pressed](unsigned int id, unsigned char *) {
                                         if (*pressed || id != responseId(MSG_CALIB_TABLE_GET))
                                             return;
@@ -357,10 +345,10 @@ void TestShellEndToEnd::oneSequenceAtATime()
         QVERIFY2(request.id == MSG_CALIB_TABLE_GET || request.id == MSG_FLUID_TABLE_GET || request.id == MSG_HW_CONFIG_GET
                      || request.id == MSG_CALIB_CONFIG_GET || request.id == MSG_GET_LIVE_DATA,
                  qPrintable(describe(requestsSinceMark())));
-    const SimConfiguration &ram = m_sim->target().ram();
+    const SimConfiguration &ram = m_run->sim().target().ram();
     QVERIFY(ram.calibConfig.minFrequency != 7.25f);
-    QCOMPARE(bytesOf(m_window->targetSet().calibConfig), bytesOf(ram.calibConfig));
-    QCOMPARE(bytesOf(m_window->targetSet().hwConfig), bytesOf(ram.hwConfig));
+    QCOMPARE(bytesOf(m_run->window()->targetSet().calibConfig), bytesOf(ram.calibConfig));
+    QCOMPARE(bytesOf(m_run->window()->targetSet().hwConfig), bytesOf(ram.hwConfig));
 }
 
 void TestShellEndToEnd::reconnectDialog_data()
@@ -375,16 +363,16 @@ void TestShellEndToEnd::reconnectDialog()
 {
     QFETCH(int, button);
     QFETCH(int, reads);
-    startWindow({m_sim->portPath()});
-    DialogReonnect *dialog = m_window->reconnectDialog();
+    startWindow({m_run->sim().portPath()});
+    DialogReonnect *dialog = m_run->window()->reconnectDialog();
     QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), kConnectTimeoutMs);
     // Let the new target's own requests finish, so only the dialog's effect is counted.
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_GET_LIVE_DATA))), 2, kConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_run->responses.count(responseId(MSG_GET_LIVE_DATA))), 2, kConnectTimeoutMs);
     // The first live data shows no forcing on the target, and the tool says so: that echo ends the settling.
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_FORCE_MEASUREMENT_SET)), kConnectTimeoutMs);
-    m_requestMark = m_sim->requests.size();
-    m_responseMark = m_responses.size();
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.contains(responseId(MSG_FORCE_MEASUREMENT_SET)), kConnectTimeoutMs);
+    m_requestMark = m_run->sim().requests.size();
+    m_responseMark = m_run->responses.size();
 
     dialog->buttonBox()->button(QDialogButtonBox::StandardButton(button))->click();
     QVERIFY(!dialog->isVisible());
@@ -397,47 +385,39 @@ void TestShellEndToEnd::reconnectDialog()
 
 void TestShellEndToEnd::identityAndQuestionComeWithTheConnection()
 {
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     QString message;
     bool asked = false;
     int identifications = -1;
     // Looked at once the connection's own notifications are through, as the user first sees it.
-    connect(m_window->link(), &MorvikComm::sig_ConnectionChanged, this, [&](int connected) {
+    connect(m_run->window()->link(), &MorvikComm::sig_ConnectionChanged, this, [&](int connected) {
         if (connected != 1)
             return;
         QMetaObject::invokeMethod(this, [&] {
-            message = m_window->statusBar()->currentMessage();
-            asked = m_window->reconnectDialog()->isVisible();
-            identifications = m_sim->countOf(MSG_GET_ID);
+            message = m_run->window()->statusBar()->currentMessage();
+            asked = m_run->window()->reconnectDialog()->isVisible();
+            identifications = m_run->sim().countOf(MSG_GET_ID);
         }, Qt::QueuedConnection);
     });
     QTRY_VERIFY_WITH_TIMEOUT(identifications >= 0, kConnectTimeoutMs);
     // The probe was the only identification asked for: no keep-alive had to bring the identity.
     QCOMPARE(identifications, 1);
-    QCOMPARE(message, QStringLiteral("4711 ( @ %1 ) FW: PELMAR-SIM 1.0.0 HW: 3").arg(m_sim->portPath()));
+    QCOMPARE(message, QStringLiteral("4711 ( @ %1 ) FW: PELMAR-SIM 1.0.0 HW: 3").arg(m_run->sim().portPath()));
     QVERIFY(asked);
 }
 
 void TestShellEndToEnd::externalMemorySurvivesRestart()
 {
     // The real simulator, restarted from its state file: nothing written to EXT may be lost.
-    m_sim.reset();
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/pelmar-sim");
-    if (!QFileInfo(program).isExecutable())
+    if (!QFileInfo(SimProcess::program()).isExecutable())
         QSKIP("pelmar-sim is not built beside the test");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString state = dir.filePath(QStringLiteral("sim.state"));
-    const auto startSimulator = [&](QProcess &process) {
-        process.start(program, {QStringLiteral("--state"), state, QStringLiteral("--eeprom-write-ms"),
-                                QStringLiteral("300")});
-        if (!process.waitForReadyRead(5000))
-            return QString();
-        return QString::fromLocal8Bit(process.readLine().trimmed());
-    };
-    QProcess first;
-    const QString firstPort = startSimulator(first);
-    QVERIFY2(!firstPort.isEmpty(), "the simulator announced no port");
+    const QStringList args{QStringLiteral("--state"), dir.filePath(QStringLiteral("sim.state")),
+                           QStringLiteral("--eeprom-write-ms"), QStringLiteral("300")};
+    SimProcess first;
+    QVERIFY2(first.start(args), "the simulator announced no port");
+    const QString firstPort = first.device();
 
     startWindow({firstPort});
     settle();
@@ -445,7 +425,7 @@ void TestShellEndToEnd::externalMemorySurvivesRestart()
     QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_CALIB_CONFIG_GET)) == 1, kSequenceTimeoutMs);
 
     // Something the simulator's fresh memories cannot hold by chance.
-    qv__pc_link__calib_table_t table = m_window->targetSet().calibTables[3];
+    qv__pc_link__calib_table_t table = m_run->window()->targetSet().calibTables[3];
     setTextField(table.serialNumber, "SN-RESTART-42");
     table.curveIndex = 3;
     table.tableState = 2;
@@ -453,39 +433,37 @@ void TestShellEndToEnd::externalMemorySurvivesRestart()
     table.points[0] = {10, 1, 140};
     table.points[1] = {500, 40, 151};
     emit m_central->sig_fillTargetSetWithCalibData(table);
-    qv__pc_link__fluid_table_t fluid = m_window->targetSet().fluidTables[4];
+    qv__pc_link__fluid_table_t fluid = m_run->window()->targetSet().fluidTables[4];
     setTextField(fluid.fluidName, "restart fluid");
     fluid.tableState = 1;
     fluid.viscosityCount = 1;
     fluid.viscosityPoints[0] = {20, 32};
     emit m_central->sig_fillTargetSetWithFluidData(fluid);
-    const TargetSet written = m_window->targetSet();
+    const TargetSet written = m_run->window()->targetSet();
 
-    m_responseMark = m_responses.size();
+    m_responseMark = m_run->responses.size();
     findButton(m_central, QStringLiteral("Write EXT"))->click();
     QTRY_COMPARE_WITH_TIMEOUT(m_central->writeLampState(CentralWidget::MemoryExternal), 1, kSequenceTimeoutMs);
     QCOMPARE(m_central->writeLampState(CentralWidget::MemoryRam), 1);
 
-    first.terminate();
-    QVERIFY(first.waitForFinished(5000));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 2, kConnectTimeoutMs);
+    QCOMPARE(first.stop(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 2, kConnectTimeoutMs);
 
-    QProcess second;
-    const QString secondPort = startSimulator(second);
-    QVERIFY2(!secondPort.isEmpty(), "the restarted simulator announced no port");
-    m_window->link()->setExtraPorts({secondPort});
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
+    SimProcess second;
+    QVERIFY2(second.start(args), "the restarted simulator announced no port");
+    m_run->window()->link()->setExtraPorts({second.device()});
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 1, kConnectTimeoutMs);
 
-    m_responseMark = m_responses.size();
+    m_responseMark = m_run->responses.size();
     findButton(m_central, QStringLiteral("Read EXT"))->click();
     QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_CALIB_CONFIG_GET)) == 1, kSequenceTimeoutMs);
     QCOMPARE(readLamps(m_central), QStringLiteral("1,1,0"));
 
     // The records that came back are the records that were written.
     int compared = 0;
-    for (int i = m_responseMark; i < m_responses.size(); ++i) {
-        const QByteArray &body = m_responseBodies[i];
-        switch (m_responses[i]) {
+    for (int i = m_responseMark; i < m_run->responses.size(); ++i) {
+        const QByteArray &body = m_run->bodies[i];
+        switch (m_run->responses[i]) {
         case responseId(MSG_CALIB_TABLE_GET):
             QCOMPARE(body, bytesOf(written.calibTables[recordFromBytes<quint32>(body)]));
             ++compared;
@@ -507,28 +485,27 @@ void TestShellEndToEnd::externalMemorySurvivesRestart()
         }
     }
     QCOMPARE(compared, 12);
-    second.terminate();
-    QVERIFY(second.waitForFinished(5000));
+    QCOMPARE(second.stop(), 0);
 }
 
 void TestShellEndToEnd::closingEndsForcingOnTarget()
 {
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     settle();
     // A forcing left running on the target...
     qv__pc_link__force_measurement_data_t force;
     force.freqForceEnable = 1;
     force.freqForceValue = 250;
-    QVERIFY(m_window->link()->queueRequest(MSG_FORCE_MEASUREMENT_SET, &force) == 48);
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim->target().forcing().freqForceEnable, 1u, kSequenceTimeoutMs);
+    QVERIFY(m_run->window()->link()->queueRequest(MSG_FORCE_MEASUREMENT_SET, &force) == 48);
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->sim().target().forcing().freqForceEnable, 1u, kSequenceTimeoutMs);
     // Closed while that forcing's echo may still be travelling: the window must wait for the
     // echo of its own all-zero record.
 
     // ...ends when the window closes, before the window is gone.
-    m_window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kConnectTimeoutMs);
-    QCOMPARE(m_sim->target().forcing().freqForceEnable, 0u);
-    const SimBridge::Request last = m_sim->withoutKeepAlive().last();
+    m_run->window()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_run->window()->isVisible(), kConnectTimeoutMs);
+    QCOMPARE(m_run->sim().target().forcing().freqForceEnable, 0u);
+    const SimBridge::Request last = m_run->sim().withoutKeepAlive().last();
     QCOMPARE(last.id, quint32(MSG_FORCE_MEASUREMENT_SET));
     QCOMPARE(last.body, QByteArray(48, '\0'));
 }
@@ -539,10 +516,10 @@ void TestShellEndToEnd::activeForcingIsShownAfterConnect()
     qv__pc_link__force_measurement_data_t force;
     force.tempForceEnable = 1;
     force.tempForceValue = 42;
-    m_sim->target().feed(buildFrame(MSG_FORCE_MEASUREMENT_SET, &force), m_sim->nowMs());
-    QCOMPARE(m_sim->target().forcing().tempForceEnable, 1u);
+    m_run->sim().target().feed(buildFrame(MSG_FORCE_MEASUREMENT_SET, &force), m_run->sim().nowMs());
+    QCOMPARE(m_run->sim().target().forcing().tempForceEnable, 1u);
 
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     settle();
     GroupSimulation *panel = m_central->settingsPage()->simulationGroup();
     QCOMPARE(panel->forceRecord().tempForceEnable, 1u);
@@ -550,11 +527,11 @@ void TestShellEndToEnd::activeForcingIsShownAfterConnect()
 
     // The same target back after a loss: the panel is restored from live data alone; a hardware
     // configuration read would overwrite what the user has in the target set.
-    m_sim->target().silence(m_sim->nowMs(), 3500);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 2, kConnectTimeoutMs);
-    m_requestMark = m_sim->requests.size();
-    m_responseMark = m_responses.size();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
+    m_run->sim().target().silence(m_run->sim().nowMs(), 3500);
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 2, kConnectTimeoutMs);
+    m_requestMark = m_run->sim().requests.size();
+    m_responseMark = m_run->responses.size();
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 1, kConnectTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(responsesSinceMark(responseId(MSG_GET_LIVE_DATA)) >= 1, kConnectTimeoutMs);
     QTest::qWait(1000);
     const QVector<SimBridge::Request> sent = requestsSinceMark();
@@ -562,7 +539,7 @@ void TestShellEndToEnd::activeForcingIsShownAfterConnect()
     for (const SimBridge::Request &request : sent)
         QVERIFY2(request.id != MSG_HW_CONFIG_GET, qPrintable(describe(sent)));
     QCOMPARE(panel->forceRecord().tempForceEnable, 1u);
-    QVERIFY(!m_window->reconnectDialog()->isVisible());
+    QVERIFY(!m_run->window()->reconnectDialog()->isVisible());
 }
 
 QTEST_MAIN(TestShellEndToEnd)

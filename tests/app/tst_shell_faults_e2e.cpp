@@ -1,5 +1,6 @@
 #include "app_test_support.h"
 #include "sim_bridge.h"
+#include "support/window_on_simulator.h"
 
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
@@ -95,10 +96,8 @@ private:
     // The target goes away in the middle of things: power-cycled (silent, then back) or unplugged.
     void pullTarget(bool unplug = false);
 
-    std::unique_ptr<SimBridge> m_sim;
-    std::unique_ptr<myMainWindow> m_window;
+    std::unique_ptr<WindowOnSimulator> m_run;
     CentralWidget *m_central = nullptr;
-    QVector<quint32> m_responses;
 };
 
 void TestShellFaults::initTestCase()
@@ -110,48 +109,41 @@ void TestShellFaults::initTestCase()
 
 void TestShellFaults::init()
 {
-    m_sim = std::make_unique<SimBridge>();
-    QVERIFY(m_sim->isOpen());
-    m_sim->target().memoryDelays() = {200, 100, 150, 50};
-    m_sim->target().setRestartMs(kRestartMs);
-    m_responses.clear();
+    m_run = std::make_unique<WindowOnSimulator>();
+    QVERIFY(m_run->simulatorOpen());
+    m_run->sim().target().memoryDelays() = {200, 100, 150, 50};
+    m_run->sim().target().setRestartMs(kRestartMs);
 }
 
 void TestShellFaults::cleanup()
 {
-    m_window.reset();
-    m_sim.reset();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    m_run.reset();
 }
 
 void TestShellFaults::startWindow(const QStringList &ports)
 {
-    m_window = std::make_unique<myMainWindow>(nullptr, ports);
-    m_central = m_window->centralPanel();
-    connect(m_window->link(), &MorvikComm::sig_DataReceived, this,
-            [this](unsigned int id, unsigned char *) { m_responses.append(id); });
-    m_window->show();
+    m_run->open(ports);
+    m_central = m_run->central();
 }
 
 void TestShellFaults::settle()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_GET_LIVE_DATA))), 2, kConnectTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 1, kConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.contains(responseId(MSG_HW_CONFIG_GET)), kConnectTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_run->responses.count(responseId(MSG_GET_LIVE_DATA))), 2, kConnectTimeoutMs);
     // The first live data shows no forcing on the target, and the tool says so: that echo ends the settling.
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_FORCE_MEASUREMENT_SET)), kConnectTimeoutMs);
-    m_window->reconnectDialog()->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.contains(responseId(MSG_FORCE_MEASUREMENT_SET)), kConnectTimeoutMs);
+    m_run->window()->reconnectDialog()->reject();
 }
 
 void TestShellFaults::pullTarget(bool unplug)
 {
     // A store is waited for up to 30 s, so only a vanished device ends it early.
     if (unplug)
-        m_sim->unplug();
+        m_run->sim().unplug();
     else
-        m_sim->target().restart(m_sim->nowMs());
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 2, kConnectTimeoutMs);
+        m_run->sim().target().restart(m_run->sim().nowMs());
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 2, kConnectTimeoutMs);
 }
 
 void TestShellFaults::cutOffWriteTurnsItsLampsRed_data()
@@ -177,47 +169,46 @@ void TestShellFaults::cutOffWriteTurnsItsLampsRed()
     QFETCH(QString, button);
     QFETCH(quint32, pullAfter);
     QFETCH(bool, unplug);
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     settle();
-    m_sim->target().faults().setDelayMs(150);
+    m_run->sim().target().faults().setDelayMs(150);
     // Stores that outlast the loss limit, so the pull always falls into them.
-    m_sim->target().memoryDelays() = {8000, 100, 8000, 50};
-    const int sentBefore = m_sim->countOf(pullAfter);
+    m_run->sim().target().memoryDelays() = {8000, 100, 8000, 50};
+    const int sentBefore = m_run->sim().countOf(pullAfter);
 
     findButton(m_central, button)->click();
     QVERIFY(!m_central->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim->countOf(pullAfter) > sentBefore, kSequenceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().countOf(pullAfter) > sentBefore, kSequenceTimeoutMs);
     pullTarget(unplug);
 
     QTEST(writeLooks(m_central), "writeLamps");
-    QCOMPARE(m_window->statusBar()->currentMessage(), kCutOffText);
-    QCOMPARE(messageTimeoutMs(m_window->statusBar()), 3000);
+    QCOMPARE(m_run->window()->statusBar()->currentMessage(), kCutOffText);
+    QCOMPARE(messageTimeoutMs(m_run->window()->statusBar()), 3000);
     QVERIFY(m_central->isEnabled());
     QVERIFY(!QApplication::overrideCursor());
 }
 
 void TestShellFaults::plainWriteAfterCutOffStoreEnablesTheWindow()
 {
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     settle();
-    m_sim->target().memoryDelays().eepromWriteMs = 8000;
+    m_run->sim().target().memoryDelays().eepromWriteMs = 8000;
     findButton(m_central, QStringLiteral("Write EXT"))->click();
-    QTRY_COMPARE_WITH_TIMEOUT(m_sim->countOf(MSG_CALIB_FLUID_DATA_TO_EEPROM), 1, kSequenceTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->sim().countOf(MSG_CALIB_FLUID_DATA_TO_EEPROM), 1, kSequenceTimeoutMs);
     pullTarget(true);
     // Plugged in again, on another device node.
-    m_sim = std::make_unique<SimBridge>();
-    QVERIFY(m_sim->isOpen());
-    m_window->link()->setExtraPorts({m_sim->portPath()});
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
+    QVERIFY(m_run->replaceSimulator().isOpen());
+    m_run->window()->link()->setExtraPorts({m_run->sim().portPath()});
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 1, kConnectTimeoutMs);
 
-    const int acksBefore = int(m_responses.count(responseId(MSG_FLUID_TABLE_SET)));
+    const int acksBefore = int(m_run->responses.count(responseId(MSG_FLUID_TABLE_SET)));
     findButton(m_central, QStringLiteral("Write RAM"))->click();
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_FLUID_TABLE_SET))), acksBefore + 5,
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_run->responses.count(responseId(MSG_FLUID_TABLE_SET))), acksBefore + 5,
                               kSequenceTimeoutMs);
     // The read-back of RAM follows the last acknowledgement; then the window is free again.
     QTRY_VERIFY_WITH_TIMEOUT(m_central->isEnabled(), kSequenceTimeoutMs);
     QCOMPARE(writeLooks(m_central), QStringLiteral("1,0,0"));
-    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Verified: RAM holds what was written"));
+    QCOMPARE(m_run->window()->statusBar()->currentMessage(), QStringLiteral("Verified: RAM holds what was written"));
 }
 
 void TestShellFaults::lossDuringReadFreesThePages_data()
@@ -232,19 +223,19 @@ void TestShellFaults::lossDuringReadFreesThePages_data()
 void TestShellFaults::lossDuringReadFreesThePages()
 {
     QFETCH(quint32, method);
-    m_sim->target().ram().calibConfig.method = method;
-    startWindow({m_sim->portPath()});
+    m_run->sim().target().ram().calibConfig.method = method;
+    startWindow({m_run->sim().portPath()});
     settle();
     // A first whole read loads the compensation method, which decides about the fluid page.
     findButton(m_central, QStringLiteral("READ"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_CALIB_CONFIG_GET)), kSequenceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.contains(responseId(MSG_CALIB_CONFIG_GET)), kSequenceTimeoutMs);
     QTEST(m_central->fluidPage()->isEnabled(), "fluidPage");
 
-    m_sim->target().faults().setDelayMs(150);
-    const int fluidReadsBefore = m_sim->countOf(MSG_FLUID_TABLE_GET);
+    m_run->sim().target().faults().setDelayMs(150);
+    const int fluidReadsBefore = m_run->sim().countOf(MSG_FLUID_TABLE_GET);
     findButton(m_central, QStringLiteral("Read RAM"))->click();
     QVERIFY(!m_central->settingsPage()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim->countOf(MSG_FLUID_TABLE_GET) > fluidReadsBefore, kSequenceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().countOf(MSG_FLUID_TABLE_GET) > fluidReadsBefore, kSequenceTimeoutMs);
     pullTarget();
 
     QVERIFY(m_central->isEnabled());
@@ -259,55 +250,55 @@ void TestShellFaults::lossDuringReadFreesThePages()
     // Nothing was written, so no write lamp claims anything.
     QCOMPARE(writeLooks(m_central), QStringLiteral("0,0,0"));
     // The lost target's identity is gone; the bar says where the search looks again.
-    const QString shown = m_window->statusBar()->currentMessage();
-    QVERIFY2(shown.isEmpty() || shown == QStringLiteral("Searching %1 …").arg(m_sim->portPath()), qPrintable(shown));
+    const QString shown = m_run->window()->statusBar()->currentMessage();
+    QVERIFY2(shown.isEmpty() || shown == QStringLiteral("Searching %1 …").arg(m_run->sim().portPath()), qPrintable(shown));
 }
 
 void TestShellFaults::everyWriteRefusedEnablesTheWindow()
 {
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     settle();
     for (quint32 id : {MSG_HW_CONFIG_SET, MSG_CALIB_CONFIG_SET, MSG_CALIB_TABLE_SET, MSG_FLUID_TABLE_SET})
-        m_sim->target().faults().setFailure(id, 1);
+        m_run->sim().target().faults().setFailure(id, 1);
     findButton(m_central, QStringLiteral("Write RAM"))->click();
     QVERIFY(!m_central->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_FLUID_TABLE_SET))), 5, kSequenceTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_run->responses.count(responseId(MSG_FLUID_TABLE_SET))), 5, kSequenceTimeoutMs);
     QVERIFY(m_central->isEnabled());
     QCOMPARE(writeLooks(m_central), QStringLiteral("2,0,0"));
-    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Write Failed FLUID_TABLE_SET"));
-    QCOMPARE(messageTimeoutMs(m_window->statusBar()), 3000);
-    QCOMPARE(m_window->connectionLampState(), 1);
+    QCOMPARE(m_run->window()->statusBar()->currentMessage(), QStringLiteral("Write Failed FLUID_TABLE_SET"));
+    QCOMPARE(messageTimeoutMs(m_run->window()->statusBar()), 3000);
+    QCOMPARE(m_run->window()->connectionLampState(), 1);
 }
 
 void TestShellFaults::staleStoreAnswerLightsNothing()
 {
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     settle();
-    m_sim->target().faults().setDelayMs(300);
+    m_run->sim().target().faults().setDelayMs(300);
     findButton(m_central, QStringLiteral("Read RAM"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim->countOf(MSG_CALIB_TABLE_GET) >= 2, kSequenceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().countOf(MSG_CALIB_TABLE_GET) >= 2, kSequenceTimeoutMs);
     // A "stored in the external memory" left on the line by another program, while a read is waited for.
     const qv__pc_link__result_t ok{0};
-    m_sim->inject(buildFrame(responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM), &ok));
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_CALIB_CONFIG_GET)), kSequenceTimeoutMs);
+    m_run->sim().inject(buildFrame(responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM), &ok));
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.contains(responseId(MSG_CALIB_CONFIG_GET)), kSequenceTimeoutMs);
     QCOMPARE(writeLooks(m_central), QStringLiteral("0,0,0"));
-    QVERIFY(!m_responses.contains(responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM)));
+    QVERIFY(!m_run->responses.contains(responseId(MSG_CALIB_FLUID_DATA_TO_EEPROM)));
     // Every read was answered by its own response.
-    QCOMPARE(int(m_responses.count(responseId(MSG_CALIB_TABLE_GET))), 5);
-    QCOMPARE(int(m_responses.count(responseId(MSG_FLUID_TABLE_GET))), 5);
+    QCOMPARE(int(m_run->responses.count(responseId(MSG_CALIB_TABLE_GET))), 5);
+    QCOMPARE(int(m_run->responses.count(responseId(MSG_FLUID_TABLE_GET))), 5);
 }
 
 void TestShellFaults::mistypedPortIsNamed()
 {
     const QString typo = QStringLiteral("/dev/ttyUSB9-pelmar-no-such-port");
     startWindow({typo});
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->statusBar()->currentMessage().isEmpty(), kConnectTimeoutMs);
-    const QString message = m_window->statusBar()->currentMessage();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_run->window()->statusBar()->currentMessage().isEmpty(), kConnectTimeoutMs);
+    const QString message = m_run->window()->statusBar()->currentMessage();
     QVERIFY2(message.contains(typo) && message.contains(QStringLiteral("no such device")), qPrintable(message));
     // It stays until something changes.
-    QCOMPARE(messageTimeoutMs(m_window->statusBar()), 0);
+    QCOMPARE(messageTimeoutMs(m_run->window()->statusBar()), 0);
     QTest::qWait(500);
-    QCOMPARE(m_window->statusBar()->currentMessage(), message);
+    QCOMPARE(m_run->window()->statusBar()->currentMessage(), message);
 }
 
 void TestShellFaults::unshowableCutOffSurvivesReadAndWrite_data()
@@ -322,23 +313,23 @@ void TestShellFaults::unshowableCutOffSurvivesReadAndWrite()
 {
     QFETCH(uint, word);
     QFETCH(float, cutOff);
-    startWindow({m_sim->portPath()});
+    startWindow({m_run->sim().portPath()});
     settle();
     // The converter's display units as the lists of this tool cannot show them.
-    m_sim->target().ram().calibConfig.displaySettings = word;
-    m_sim->target().ram().calibConfig.cutOffFlow = cutOff;
-    const QByteArray onTarget = bytesOf(m_sim->target().ram().calibConfig);
+    m_run->sim().target().ram().calibConfig.displaySettings = word;
+    m_run->sim().target().ram().calibConfig.cutOffFlow = cutOff;
+    const QByteArray onTarget = bytesOf(m_run->sim().target().ram().calibConfig);
     findButton(m_central, QStringLiteral("READ"))->click();
-    QTRY_VERIFY_WITH_TIMEOUT(m_responses.contains(responseId(MSG_CALIB_CONFIG_GET)), kSequenceTimeoutMs);
-    QCOMPARE(bytesOf(m_window->targetSet().calibConfig), onTarget);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->responses.contains(responseId(MSG_CALIB_CONFIG_GET)), kSequenceTimeoutMs);
+    QCOMPARE(bytesOf(m_run->window()->targetSet().calibConfig), onTarget);
 
-    const int acksBefore = int(m_responses.count(responseId(MSG_FLUID_TABLE_SET)));
+    const int acksBefore = int(m_run->responses.count(responseId(MSG_FLUID_TABLE_SET)));
     findButton(m_central, QStringLiteral("Write RAM"))->click();
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_FLUID_TABLE_SET))), acksBefore + 5,
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_run->responses.count(responseId(MSG_FLUID_TABLE_SET))), acksBefore + 5,
                               kSequenceTimeoutMs);
-    QCOMPARE(m_sim->target().ram().calibConfig.cutOffFlow, cutOff);
-    QCOMPARE(m_sim->target().ram().calibConfig.displaySettings, quint32(word));
-    QCOMPARE(bytesOf(m_sim->target().ram().calibConfig), onTarget);
+    QCOMPARE(m_run->sim().target().ram().calibConfig.cutOffFlow, cutOff);
+    QCOMPARE(m_run->sim().target().ram().calibConfig.displaySettings, quint32(word));
+    QCOMPARE(bytesOf(m_run->sim().target().ram().calibConfig), onTarget);
 }
 
 void TestShellFaults::signalEndsTheToolAsClosingDoes_data()
@@ -361,8 +352,8 @@ void TestShellFaults::signalEndsTheToolAsClosingDoes()
     qv__pc_link__force_measurement_data_t force;
     force.freqForceEnable = 1;
     force.freqForceValue = 250;
-    m_sim->target().feed(buildFrame(MSG_FORCE_MEASUREMENT_SET, &force), m_sim->nowMs());
-    QCOMPARE(m_sim->target().forcing().freqForceEnable, 1u);
+    m_run->sim().target().feed(buildFrame(MSG_FORCE_MEASUREMENT_SET, &force), m_run->sim().nowMs());
+    QCOMPARE(m_run->sim().target().forcing().freqForceEnable, 1u);
 
     QProcess tool;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -373,14 +364,14 @@ void TestShellFaults::signalEndsTheToolAsClosingDoes()
     environment.remove(QStringLiteral("PELMAR_PORTS"));
     tool.setProcessEnvironment(environment);
     tool.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    tool.start(program, {QStringLiteral("--port"), m_sim->portPath()});
+    tool.start(program, {QStringLiteral("--port"), m_run->sim().portPath()});
     QVERIFY(tool.waitForStarted(10000));
     // Connected: the tool asks the new target for its live data.
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim->countOf(MSG_GET_LIVE_DATA) >= 1, kConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().countOf(MSG_GET_LIVE_DATA) >= 1, kConnectTimeoutMs);
     const QString instanceLock = QDir(tmp.path()).absoluteFilePath(QStringLiteral("880415.lock"));
     QVERIFY(QFileInfo::exists(instanceLock));
     // The serial port's own lock, where this system keeps it.
-    const QString lockName = QStringLiteral("LCK..") + m_sim->portPath().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString lockName = QStringLiteral("LCK..") + m_run->sim().portPath().mid(5).replace(QLatin1Char('/'), QLatin1Char('_'));
     QString portLock;
     for (const QString &dir : {QStringLiteral("/var/lock"), QStringLiteral("/run/lock"), QStringLiteral("/tmp"), tmp.path()}) {
         if (QFileInfo::exists(QDir(dir).absoluteFilePath(lockName)))
@@ -392,8 +383,8 @@ void TestShellFaults::signalEndsTheToolAsClosingDoes()
     QTRY_COMPARE_WITH_TIMEOUT(tool.state(), QProcess::NotRunning, kConnectTimeoutMs);
     QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
     QCOMPARE(tool.exitCode(), 0);
-    QCOMPARE(m_sim->target().forcing().freqForceEnable, 0u);
-    const SimBridge::Request last = m_sim->withoutKeepAlive().last();
+    QCOMPARE(m_run->sim().target().forcing().freqForceEnable, 0u);
+    const SimBridge::Request last = m_run->sim().withoutKeepAlive().last();
     QCOMPARE(last.id, quint32(MSG_FORCE_MEASUREMENT_SET));
     QCOMPARE(last.body, QByteArray(48, '\0'));
     QVERIFY(!QFileInfo::exists(instanceLock));

@@ -8,6 +8,7 @@
 #include "sim/sim_configuration.h"
 #include "widgets/message_boxes.h"
 #include "widgets/morvik_comm.h"
+#include "support/sim_sets.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -24,18 +25,6 @@
 namespace {
 
 constexpr int kSequenceTimeoutMs = 20000;
-
-TargetSet toTargetSet(const SimConfiguration &memory)
-{
-    TargetSet set;
-    set.calibConfig = memory.calibConfig;
-    set.hwConfig = memory.hwConfig;
-    for (int i = 0; i < kTableSlotCount; ++i) {
-        set.calibTables[i] = memory.calibTables[i];
-        set.fluidTables[i] = memory.fluidTables[i];
-    }
-    return set;
-}
 
 const SimConfiguration kFresh = freshSimConfiguration();
 const QString kAlphaBefore = ConfigDiff::floatText(kFresh.calibConfig.alpha);
@@ -69,8 +58,6 @@ private:
     bool start();
 
     std::unique_ptr<WindowOnSimulator> m_fixture;
-    QVector<MessageBoxes::Request> m_boxes;
-    MessageBoxes::Handler m_previousHandler;
 };
 
 void TestVerifyEndToEnd::initTestCase()
@@ -80,11 +67,6 @@ void TestVerifyEndToEnd::initTestCase()
 
 void TestVerifyEndToEnd::init()
 {
-    m_boxes.clear();
-    m_previousHandler = MessageBoxes::setHandler([this](const MessageBoxes::Request &request) {
-        m_boxes.append(request);
-        return QMessageBox::Ok;
-    });
     m_fixture = std::make_unique<WindowOnSimulator>();
     if (!m_fixture->simulatorOpen())
         QSKIP("no pseudo-terminal available");
@@ -93,7 +75,6 @@ void TestVerifyEndToEnd::init()
 void TestVerifyEndToEnd::cleanup()
 {
     m_fixture.reset();
-    MessageBoxes::setHandler(m_previousHandler);
 }
 
 bool TestVerifyEndToEnd::start()
@@ -165,7 +146,7 @@ void TestVerifyEndToEnd::lampIsGreenOnlyWhenTheMemoryHoldsTheWrite()
     if (!worn) {
         QCOMPARE(lamp, 1);
         QVERIFY(result.at(1).toBool());
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(m_fixture->boxes().boxes.isEmpty());
         const SimConfiguration &held = memory == CentralWidget::MemoryExternal ? target.eeprom()
             : memory == CentralWidget::MemoryInternal                          ? target.flash()
                                                                                : target.ram();
@@ -176,9 +157,9 @@ void TestVerifyEndToEnd::lampIsGreenOnlyWhenTheMemoryHoldsTheWrite()
     QCOMPARE(lamp, 2);
     QVERIFY(!result.at(1).toBool());
     QCOMPARE(std::memcmp(&target.eeprom(), &before, sizeof before), 0);
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.first().title, QStringLiteral("Verification failed"));
-    const QString text = m_boxes.first().text;
+    QCOMPARE(m_fixture->boxes().boxes.size(), 1);
+    QCOMPARE(m_fixture->boxes().boxes.first().title, QStringLiteral("Verification failed"));
+    const QString text = m_fixture->boxes().boxes.first().text;
     QVERIFY2(text.startsWith(QStringLiteral("The external memory does not hold what was written: 3 field(s) differ")),
              qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("calibration configuration alpha: %1 -> 10.1908455").arg(kAlphaBefore)), qPrintable(text));
@@ -213,8 +194,8 @@ void TestVerifyEndToEnd::restartDuringWriteIntIsNotGreen()
     QVERIFY(m_fixture->pressAndWait(QStringLiteral("Write INT"), MSG_CALIB_CONFIG_GET, 1, kSequenceTimeoutMs,
                                     [&] { return verified.count() == 1; }));
     QCOMPARE(m_fixture->central()->writeLampState(CentralWidget::MemoryInternal), 2);
-    QCOMPARE(m_boxes.size(), 1);
-    const QString text = m_boxes.first().text;
+    QCOMPARE(m_fixture->boxes().boxes.size(), 1);
+    const QString text = m_fixture->boxes().boxes.first().text;
     QVERIFY2(text.startsWith(QStringLiteral("The converter restarted during the write.\n")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("calibration configuration alpha: %1 -> 10.1908455").arg(kAlphaBefore)), qPrintable(text));
     // The flash holds the old configuration the restart reloaded, not what was sent.

@@ -7,7 +7,10 @@
 #include "link/config_sequences.h"
 #include "link/port_discovery.h"
 #include "sim/sim_configuration.h"
+#include "support/sim_sets.h"
 #include "sim/sim_state_file.h"
+#include "support/cli_run.h"
+#include "support/sim_process.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,9 +25,6 @@
 #ifndef PELMAR_CLI_PATH
 #error "PELMAR_CLI_PATH must name the pelmar-cli executable"
 #endif
-#ifndef PELMAR_SIM_PATH
-#error "PELMAR_SIM_PATH must name the pelmar-sim executable"
-#endif
 
 namespace {
 
@@ -36,100 +36,12 @@ const QStringList kQuickMemories{QStringLiteral("--eeprom-write-ms"), QStringLit
                                  QStringLiteral("--flash-write-ms"), QStringLiteral("50"),
                                  QStringLiteral("--flash-read-ms"), QStringLiteral("20")};
 
-// One pelmar-sim process with its request trace (--verbose) kept apart from its first line.
-class SimUnderTest
+// pelmar-sim with its request trace and quick memories.
+class SimUnderTest : public SimProcess
 {
 public:
-    ~SimUnderTest()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    bool start(const QStringList &args)
-    {
-        m_process.start(QStringLiteral(PELMAR_SIM_PATH), QStringList{QStringLiteral("--verbose")} + kQuickMemories + args);
-        if (!m_process.waitForStarted(kStartMs))
-            return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < kStartMs && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        m_device = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        return m_device.startsWith(QLatin1String("/dev/"));
-    }
-
-    QString device() const { return m_device; }
-    // A line on the simulator's control channel (its standard input).
-    void control(const char *command)
-    {
-        m_process.write(QByteArray(command) + '\n');
-        m_process.waitForBytesWritten(1000);
-    }
-
-    // The requests the simulator has received so far, by name.
-    QStringList received()
-    {
-        m_process.waitForReadyRead(50);
-        m_trace += QString::fromLocal8Bit(m_process.readAllStandardError());
-        QStringList names;
-        for (const QString &line : m_trace.split(QLatin1Char('\n'))) {
-            const int at = line.indexOf(QLatin1String(" rx "));
-            if (at >= 0)
-                names.append(line.mid(at + 4).trimmed());
-        }
-        return names;
-    }
-
-private:
-public:
-    // A control command on the simulator's standard input.
-    bool command(const QByteArray &line)
-    {
-        return m_process.write(line + '\n') == line.size() + 1 && m_process.waitForBytesWritten(5000);
-    }
-
-    // The converter loses power: its pseudo-terminal goes with it.
-    void kill()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_process;
-    QString m_device;
-    QString m_trace;
+    SimUnderTest() : SimProcess(QStringList{QStringLiteral("--verbose")} + kQuickMemories) {}
 };
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun runCli(const QStringList &args, const QString &program = QStringLiteral(PELMAR_CLI_PATH),
-             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    CliRun run;
-    if (!process.waitForFinished(kCliLimitMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("pelmar-cli did not finish");
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 // The whole of `text` as one JSON object; an empty object (and a failed check) when it is not one.
 QJsonObject parseObject(const QString &text)
@@ -141,18 +53,6 @@ QJsonObject parseObject(const QString &text)
         return {};
     }
     return document.object();
-}
-
-TargetSet toTargetSet(const SimConfiguration &memory)
-{
-    TargetSet set;
-    set.calibConfig = memory.calibConfig;
-    set.hwConfig = memory.hwConfig;
-    for (int i = 0; i < kTableSlotCount; ++i) {
-        set.calibTables[i] = memory.calibTables[i];
-        set.fluidTables[i] = memory.fluidTables[i];
-    }
-    return set;
 }
 
 // A converter whose external memory holds a project of its own and whose device fields are its own.
@@ -221,6 +121,7 @@ private slots:
     void optionForms();
     void detectAndPortsAsJson();
     void readAsJson();
+    void readOfCountsBeyondTheRecord();
     void readToStandardOutput();
     void quietLeavesResultsAndErrors();
     void missingNamedPortsFailAtOnce_data();
@@ -254,6 +155,8 @@ private slots:
     void flashAHundredKilobytes();
     void flashErrors_data();
     void flashErrors();
+    void flashRefusedWithoutABackup_data();
+    void flashRefusedWithoutABackup();
     void flashEndsWhenTheTargetFallsSilent();
     void closedOutputEndsLive();
     void nameThatIsNoUtf8Opens();
@@ -342,11 +245,11 @@ void TestCliEndToEnd::detectAndPortsAsJson()
     QTest::qWait(300); // the trace of the detect is in
     const int asked = sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_ID"));
     const QString missing = m_dir.filePath(QStringLiteral("ttyGone"));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("PELMAR_PORTS"), m_dir.path() + QStringLiteral(":") + sim.device());
+    CliCall call;
+    call.environment.insert(QStringLiteral("PELMAR_PORTS"), m_dir.path() + QStringLiteral(":") + sim.device());
     const CliRun ports = runCli({QStringLiteral("--format=json"), QStringLiteral("--port"), missing,
                                  QStringLiteral("ports")},
-                                QStringLiteral(PELMAR_CLI_PATH), environment);
+                                call);
     QCOMPARE(ports.exitCode, 0);
     const QJsonArray list = parseObject(ports.out).value(QStringLiteral("ports")).toArray();
     QVERIFY2(list.size() >= 3, qPrintable(ports.out));
@@ -366,6 +269,37 @@ void TestCliEndToEnd::detectAndPortsAsJson()
     QCOMPARE(simulator.value(QStringLiteral("usable")).toBool(), true);
     // Listing opens a port, it never talks to it.
     QCOMPARE(sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__GET_ID")), asked);
+}
+
+// A converter whose external memory claims more points than its records hold: the saved project
+// holds what the records hold and loads again.
+void TestCliEndToEnd::readOfCountsBeyondTheRecord()
+{
+    SimNonVolatile state = distinctConverter(0.2f, "Confused fluid", 0x7F, 1.0f);
+    qv__pc_link__calib_table_t &curve = state.eeprom.calibTables[1];
+    for (int i = 0; i < kCalibPointCount; ++i)
+        curve.points[i] = {float(i) + 0.5f, 140.0f + float(i) / 7.0f, 2.0f * float(i) + 1.0f};
+    curve.pointCount = kCalibPointCount + 1;
+    state.eeprom.fluidTables[0].viscosityCount = kViscosityPointCount + 1;
+    const QString file = m_dir.filePath(QStringLiteral("confused.state"));
+    QString error;
+    QVERIFY2(SimStateFile::save(file, state, error), qPrintable(error));
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--state"), file}));
+
+    const QString project = m_dir.filePath(QStringLiteral("confused.lin"));
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("read"), QStringLiteral("--from=ext"),
+                               QStringLiteral("-o"), project});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    TargetSet loaded;
+    const ProjectFileResult load = loadProjectFile(loaded, project);
+    QVERIFY2(load.ok, qPrintable(load.text));
+    qv__pc_link__calib_table_t held = curve;
+    held.pointCount = kCalibPointCount;
+    QCOMPARE(recordToBytes(loaded.calibTables[1]), recordToBytes(held));
+    QCOMPARE(loaded.fluidTables[0].viscosityCount, quint32(kViscosityPointCount));
+    QCOMPARE(std::memcmp(loaded.fluidTables[0].viscosityPoints, state.eeprom.fluidTables[0].viscosityPoints,
+                         sizeof loaded.fluidTables[0].viscosityPoints), 0);
 }
 
 void TestCliEndToEnd::readAsJson()
@@ -486,12 +420,12 @@ void TestCliEndToEnd::missingNamedPortsFailAtOnce()
     QStringList args;
     for (const QString &port : ports)
         args << QStringLiteral("--port") << m_dir.filePath(port);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    CliCall call;
     if (!environmentPorts.isEmpty())
-        environment.insert(QStringLiteral("PELMAR_PORTS"), m_dir.filePath(environmentPorts));
+        call.environment.insert(QStringLiteral("PELMAR_PORTS"), m_dir.filePath(environmentPorts));
     QElapsedTimer clock;
     clock.start();
-    const CliRun run = runCli(args + QStringList{QStringLiteral("detect")}, QStringLiteral(PELMAR_CLI_PATH), environment);
+    const CliRun run = runCli(args + QStringList{QStringLiteral("detect")}, call);
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(run.exitCode, 3);
     QVERIFY(run.out.isEmpty());
@@ -514,15 +448,15 @@ void TestCliEndToEnd::logStartsWithAStartLine()
     QVERIFY(sim.start({QStringLiteral("--device-id"), QStringLiteral("515")}));
     QTemporaryDir state;
     QVERIFY(state.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
+    CliCall call;
+    call.environment.insert(QStringLiteral("XDG_STATE_HOME"), state.path());
+    call.environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
     const QString log = ownFile ? state.filePath(QStringLiteral("job.log"))
                                 : state.filePath(QStringLiteral("pelmar/pelmar-cli.log"));
     QStringList args{QStringLiteral("--port"), sim.device(), QStringLiteral("detect")};
     if (ownFile)
         args << QStringLiteral("--log=") + log;
-    const CliRun run = runCli(args, QStringLiteral(PELMAR_CLI_PATH), environment);
+    const CliRun run = runCli(args, call);
     QCOMPARE(run.exitCode, 0);
     // The log is no business of standard error.
     QVERIFY2(!run.err.contains(QStringLiteral("pelmar.")), qPrintable(run.err));
@@ -744,7 +678,7 @@ void TestCliEndToEnd::restartDuringTheWriteIsNamed()
                QStringLiteral("int")});
     // The power fails as the first table arrives; what came before it is gone from RAM.
     QTRY_VERIFY_WITH_TIMEOUT(sim.received().contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_TABLE_SET")), kStartMs);
-    sim.control("reboot");
+    QVERIFY(sim.send("reboot"));
     QVERIFY(cli.waitForFinished(kCliLimitMs));
     const QString err = QString::fromUtf8(cli.readAllStandardError());
     QCOMPARE(cli.exitCode(), 7);
@@ -995,6 +929,9 @@ void TestCliEndToEnd::fileErrorsSendNothing_data()
     // A valid project grown past the limit: the size is named as the reason, before a byte is read.
     QTest::newRow("too large") << "large.lin" << QByteArray("large")
                                << "large.lin: cannot open File (is too large (1.30 MB); files of this kind are at most 1 MiB)";
+    // Stamped again after growing: the checksum holds, the size alone refuses it.
+    QTest::newRow("stamped 2 MiB") << "big.lin" << QByteArray("stamped large")
+                                   << "big.lin: cannot open File (is too large (2 MiB); files of this kind are at most 1 MiB)";
     QTest::newRow("not a project name") << "project.txt" << QByteArray() << "project.txt: File is not a project file";
     QTest::newRow("changed after stamping") << "changed.lin" << QByteArray("alpha")
                                             << "changed.lin: Checksum of project-file not valid: checksum does not "
@@ -1024,6 +961,16 @@ void TestCliEndToEnd::fileErrorsSendNothing()
     } else if (damage == "fifo") {
         QVERIFY(QFile::remove(path));
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    } else if (damage == "stamped large") {
+        constexpr qint64 kTwoMiB = 2 * 1024 * 1024;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write(QByteArray(int(kTwoMiB - file.size()), '\n')) > 0);
+        file.close();
+        // The old stamp's place is taken by the new one: the size stays.
+        QCOMPARE(ChecksumLibrary().LIN_InsertChecksumIntoFile(path), 0);
+        QCOMPARE(ChecksumLibrary().LIN_CheckChecksum(path), 0);
+        QCOMPARE(QFileInfo(path).size(), kTwoMiB);
     } else if (damage == "large") {
         QFile file(path);
         QVERIFY(file.open(QIODevice::Append));
@@ -1099,7 +1046,9 @@ void TestCliEndToEnd::checksumLibraryMissing()
     // A flash needs the library for its backup.
     for (const QStringList &command : {QStringList{"write", project}, QStringList{"read", "-o", project},
                                        QStringList{"backup", folder.path()}, QStringList{"flash", image}}) {
-        const CliRun run = runCli(QStringList{QStringLiteral("--port"), sim.device()} + command, lonely);
+        CliCall call;
+        call.program = lonely;
+        const CliRun run = runCli(QStringList{QStringLiteral("--port"), sim.device()} + command, call);
         QCOMPARE(run.exitCode, 5);
         QVERIFY2(run.err.startsWith(QStringLiteral("pelmar-cli: the checksum library libMorvikChecksum.so is not installed")),
                  qPrintable(run.err));
@@ -1270,6 +1219,54 @@ void TestCliEndToEnd::flashErrors()
     QVERIFY(!received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET")));
 }
 
+void TestCliEndToEnd::flashRefusedWithoutABackup_data()
+{
+    QTest::addColumn<QString>("where"); // "lax": a library that stamps nothing; else the working folder
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("backup cannot be stamped") << "lax" << "Checksum of proj-file not valid";
+    // Not even root may create a file there.
+    QTest::newRow("folder cannot be written") << "/proc" << "Unable to open File";
+}
+
+void TestCliEndToEnd::flashRefusedWithoutABackup()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString hex = folder.filePath(QStringLiteral("update.hex"));
+    QVERIFY(writeFile(hex, hexFromImage(firmwareImage(kFirmwarePageBytes, "7.7.7"))));
+    CliCall call(where);
+    if (where == QLatin1String("lax")) {
+        call.folder = folder.path();
+        call.program = folder.filePath(QStringLiteral("pelmar-cli"));
+        QVERIFY(QFile::copy(QStringLiteral(PELMAR_CLI_PATH), call.program));
+        QVERIFY(QFile::copy(QStringLiteral(PELMAR_LAX_CHECKSUM_DIR "/libMorvikChecksum.so"),
+                            folder.filePath(QStringLiteral("libMorvikChecksum.so"))));
+    }
+    const QStringList before = QDir(call.folder).entryList(QDir::Files | QDir::Hidden);
+    SimUnderTest sim;
+    QVERIFY(sim.start({QStringLiteral("--firmware"), QStringLiteral("OLD FW 1")}));
+
+    const CliRun run = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("flash"), hex}, call);
+    QCOMPARE(run.exitCode, 4);
+    // The last word on standard error, after the progress.
+    const QString said = QStringLiteral("\npelmar-cli: configuration backup failed: %1; nothing was flashed\n").arg(reason);
+    QVERIFY2(run.err.endsWith(said) && run.err.count(QStringLiteral("pelmar-cli: ")) == 1, qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    // No backup and no half-written one left behind.
+    QCOMPARE(QDir(call.folder).entryList(QDir::Files | QDir::Hidden), before);
+    // The configuration was read for the backup; not one page went out.
+    const QStringList received = sim.received();
+    QVERIFY(received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__CALIB_CONFIG_GET")));
+    QVERIFY(!received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE")));
+    QVERIFY(!received.contains(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_ACTIVATE")));
+    // The converter still runs what it ran.
+    const CliRun detect = runCli({QStringLiteral("--port"), sim.device(), QStringLiteral("detect")});
+    QCOMPARE(detect.exitCode, 0);
+    QVERIFY2(detect.out.contains(QStringLiteral("\nfirmware: OLD FW 1\n")), qPrintable(detect.out));
+}
+
 // The one run in real time: the converter stops answering in the middle of the pages.
 void TestCliEndToEnd::flashEndsWhenTheTargetFallsSilent()
 {
@@ -1287,7 +1284,7 @@ void TestCliEndToEnd::flashEndsWhenTheTargetFallsSilent()
     while (sim.received().count(QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_WRITE_PAGE")) < 10
            && clock.elapsed() < kCliLimitMs)
         QTest::qWait(20);
-    QVERIFY(sim.command("silence 120000"));
+    QVERIFY(sim.send("silence 120000"));
     clock.restart();
     QVERIFY(cli.waitForFinished(kCliLimitMs));
     const qint64 endedAfterMs = clock.elapsed();

@@ -3,6 +3,9 @@
 #include "firmware/hex_loader.h"
 #include "firmware/hex_text.h"
 #include "sim/sim_configuration.h"
+#include "support/cli_run.h"
+#include "support/sim_sets.h"
+#include "support/sim_process.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,9 +17,6 @@
 
 #ifndef PELMAR_CLI_PATH
 #error "PELMAR_CLI_PATH must name the pelmar-cli executable"
-#endif
-#ifndef PELMAR_SIM_PATH
-#error "PELMAR_SIM_PATH must name the pelmar-sim executable"
 #endif
 
 namespace {
@@ -32,103 +32,27 @@ const QString kWritePage = QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDAT
 const QString kActivate = QStringLiteral("QV__PC_LINK__MSG__CMD__FIRMWARE_UPDATE_ACTIVATE");
 const QString kMissingPort = QStringLiteral("/dev/pelmar-no-such-port");
 
-// pelmar-sim --count 4 with its request trace; each trace line starts with the device path.
-class Fleet
+// pelmar-sim serving four converters, with its request trace; each trace line starts with the device path.
+class Fleet : public SimProcess
 {
 public:
-    ~Fleet()
+    Fleet()
+        : SimProcess({QStringLiteral("--count"), QString::number(kConverters), QStringLiteral("--verbose"),
+                      QStringLiteral("--restart-ms"), QStringLiteral("300"), QStringLiteral("--eeprom-write-ms"),
+                      QStringLiteral("100"), QStringLiteral("--flash-write-ms"), QStringLiteral("50")})
     {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
     }
 
-    bool start()
-    {
-        m_process.start(QStringLiteral(PELMAR_SIM_PATH),
-                        {QStringLiteral("--count"), QString::number(kConverters), QStringLiteral("--verbose"),
-                         QStringLiteral("--restart-ms"), QStringLiteral("300"), QStringLiteral("--eeprom-write-ms"),
-                         QStringLiteral("100"), QStringLiteral("--flash-write-ms"), QStringLiteral("50")});
-        QElapsedTimer clock;
-        clock.start();
-        while (m_devices.size() < kConverters && clock.elapsed() < kStartMs && m_process.state() != QProcess::NotRunning) {
-            if (!m_process.canReadLine())
-                m_process.waitForReadyRead(100);
-            while (m_process.canReadLine() && m_devices.size() < kConverters)
-                m_devices << QString::fromLocal8Bit(m_process.readLine()).trimmed();
-        }
-        return m_devices.size() == kConverters;
-    }
+    bool start() { return SimProcess::start({}, kConverters); }
 
-    QStringList devices() const { return m_devices; }
     QStringList portArguments() const
     {
         QStringList args;
-        for (const QString &device : m_devices)
+        for (const QString &device : devices())
             args << QStringLiteral("--port") << device;
         return args;
     }
-
-    // A control command; its answer is "@K ok ..." or "@K error: ...".
-    QString command(const QString &line)
-    {
-        m_process.write(line.toUtf8() + '\n');
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < kStartMs)
-            m_process.waitForReadyRead(100);
-        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-
-    // The requests converter `device` has received so far, by name.
-    QStringList received(const QString &device)
-    {
-        m_process.waitForReadyRead(50);
-        m_trace += QString::fromLocal8Bit(m_process.readAllStandardError());
-        QStringList names;
-        for (const QString &line : m_trace.split(QLatin1Char('\n'))) {
-            const int at = line.indexOf(QLatin1String(" rx "));
-            if (line.startsWith(device + QLatin1Char(' ')) && at >= 0)
-                names.append(line.mid(at + 4).trimmed());
-        }
-        return names;
-    }
-
-private:
-    QProcess m_process;
-    QStringList m_devices;
-    QString m_trace;
 };
-
-struct CliRun {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun runCli(const QStringList &args, const QString &folder = QString(),
-              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(QStringLiteral(PELMAR_CLI_PATH), args);
-    CliRun run;
-    if (!process.waitForFinished(kCliLimitMs) || process.exitStatus() != QProcess::NormalExit) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("pelmar-cli did not finish");
-        return run;
-    }
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
 
 // The lines of `text` that start with `prefix`.
 QStringList linesStarting(const QString &text, const QString &prefix)
@@ -188,6 +112,7 @@ void TestCliMultiEndToEnd::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     qunsetenv("PELMAR_PORTS");
     QVERIFY(m_dir.isValid());
+    CliCall::defaultLimitMs = kCliLimitMs;
 }
 
 void TestCliMultiEndToEnd::flashReachesEveryConverter()
@@ -258,20 +183,7 @@ void TestCliMultiEndToEnd::oneFailureNamesItsConverter()
     if (command == QLatin1String("flash"))
         QVERIFY(writeFile(file, firmwareHex(kSmallImagePages, "5.0")));
     else
-        QVERIFY(saveProjectFile(
-                    [] {
-                        TargetSet set;
-                        const SimConfiguration c = freshSimConfiguration();
-                        set.calibConfig = c.calibConfig;
-                        set.hwConfig = c.hwConfig;
-                        for (int i = 0; i < kTableSlotCount; ++i) {
-                            set.calibTables[i] = c.calibTables[i];
-                            set.fluidTables[i] = c.fluidTables[i];
-                        }
-                        return set;
-                    }(),
-                    file)
-                    .ok);
+        QVERIFY(saveProjectFile(toTargetSet(freshSimConfiguration()), file).ok);
     Fleet fleet;
     QVERIFY(fleet.start());
     if (!control.isEmpty())
@@ -377,12 +289,12 @@ void TestCliMultiEndToEnd::allFindsEveryConverter()
 {
     Fleet fleet;
     QVERIFY(fleet.start());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    CliCall withPorts;
     // A port without a converter is no converter's, not a failure.
-    environment.insert(QStringLiteral("PELMAR_PORTS"), (fleet.devices() + QStringList{kMissingPort}).join(QLatin1Char(':')));
+    withPorts.environment.insert(QStringLiteral("PELMAR_PORTS"), (fleet.devices() + QStringList{kMissingPort}).join(QLatin1Char(':')));
     const CliRun run = runCli({QStringLiteral("--all"), QStringLiteral("--timeout"), QStringLiteral("2"),
                                QStringLiteral("detect")},
-                              QString(), environment);
+                              withPorts);
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     const QStringList summaries = linesStarting(run.out, QStringLiteral("summary: "));
     QCOMPARE(summaries.size(), kConverters);
@@ -394,15 +306,15 @@ void TestCliMultiEndToEnd::allFindsEveryConverter()
     // A file refused before any search is the file's failure, not "no target".
     const CliRun badFile = runCli({QStringLiteral("--all"), QStringLiteral("--timeout"), QStringLiteral("1"),
                                    QStringLiteral("flash"), m_dir.filePath(QStringLiteral("none.hex"))},
-                                  QString(), environment);
+                                  withPorts);
     QCOMPARE(badFile.exitCode, 4);
     QVERIFY(fleet.received(fleet.devices().at(0)).count(kWritePage) == 0);
 
     // Nothing anywhere: no target.
-    environment.insert(QStringLiteral("PELMAR_PORTS"), kMissingPort);
+    withPorts.environment.insert(QStringLiteral("PELMAR_PORTS"), kMissingPort);
     const CliRun none = runCli({QStringLiteral("--all"), QStringLiteral("--timeout"), QStringLiteral("1"),
                                 QStringLiteral("detect")},
-                               QString(), environment);
+                               withPorts);
     QCOMPARE(none.exitCode, 3);
     QVERIFY(none.out.isEmpty());
     QVERIFY2(none.err.startsWith(QStringLiteral("pelmar-cli: no target found within 1 s on ")), qPrintable(none.err));
@@ -620,14 +532,7 @@ void TestCliMultiEndToEnd::diffAsJsonPerConverter()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    TargetSet set;
-    const SimConfiguration c = freshSimConfiguration();
-    set.calibConfig = c.calibConfig;
-    set.hwConfig = c.hwConfig;
-    for (int i = 0; i < kTableSlotCount; ++i) {
-        set.calibTables[i] = c.calibTables[i];
-        set.fluidTables[i] = c.fluidTables[i];
-    }
+    TargetSet set = toTargetSet(freshSimConfiguration());
     set.calibConfig.alpha = 0.375f;
     const QString project = folder.filePath(QStringLiteral("changed.lin"));
     QVERIFY(saveProjectFile(set, project).ok);

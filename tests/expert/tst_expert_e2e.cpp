@@ -18,6 +18,7 @@
 #include "sim/sim_control.h"
 #include "widgets/morvik_comm.h"
 #include "widgets/switch.h"
+#include "support/named_child.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -41,15 +42,6 @@ constexpr double kOutputTolerance = 0.001 * kFullScaleMa;
 constexpr double kInputTolerance = 0.0005;
 // What one DAC code moves a current output by, nominally.
 constexpr double kCodesPerMa = DacAdjustment::kCodesPerMilliamp;
-
-template <typename T>
-T *child(QObject *parent, const char *name)
-{
-    auto *found = parent->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 double replyValue(const QString &reply, const QString &key)
 {
@@ -81,6 +73,7 @@ private slots:
 
 private:
     void startWindow();
+    QStringList boxes() { return m_run->boxes().textsWithoutEmptyTitles(); }
     QString sim(const QString &command);
     double meterFlow();
     // Waits until the simulator drives the flow DAC with `code` (forced).
@@ -94,7 +87,6 @@ private:
     std::unique_ptr<WindowOnSimulator> m_run;
     CentralWidget *m_central = nullptr;
     TabMasterSettings *m_expert = nullptr;
-    QStringList m_boxes;
     QMessageBox::StandardButton m_answer = QMessageBox::Save;
 };
 
@@ -109,20 +101,15 @@ void TstExpertE2e::init()
 {
     m_run = std::make_unique<WindowOnSimulator>();
     QVERIFY(m_run->simulatorOpen());
-    m_boxes.clear();
     m_answer = QMessageBox::Save;
-    MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
-        m_boxes << (r.title.isEmpty() ? r.text : r.title + ": " + r.text);
+    m_run->boxes().answer = [this](const MessageBoxes::Request &r) {
         return (r.buttons & QMessageBox::Save) ? m_answer : QMessageBox::Ok;
-    });
+    };
 }
 
 void TstExpertE2e::cleanup()
 {
     m_run.reset();
-    MessageBoxes::setHandler({});
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
 }
 
 void TstExpertE2e::startWindow()
@@ -175,9 +162,9 @@ void TstExpertE2e::adjustPoint(const char *suffix, double wanted, QMessageBox::S
     }
     QVERIFY2(std::fabs(meterFlow() - wanted) < 1.0 / kCodesPerMa, qPrintable(sim("meter")));
     m_answer = answer;
-    const int boxes = int(m_boxes.size());
+    const int shown = int(boxes().size());
     button->click();
-    QCOMPARE(m_boxes.mid(boxes), QStringList{"want to save? "});
+    QCOMPARE(boxes().mid(shown), QStringList{"want to save? "});
     QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().target().forcing().flowDacForceEnable == 0, kReplyTimeoutMs);
 }
 
@@ -219,7 +206,7 @@ void TstExpertE2e::twoPointDacAdjustment()
     m_run->window()->link()->queueRequest(MSG_FORCE_MEASUREMENT_SET, &stillMeter);
     QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().target().forcing().freqForceEnable == 1, kReplyTimeoutMs);
     QVERIFY2(std::fabs(meterFlow() - 4.0) < kOutputTolerance, qPrintable(sim("meter")));
-    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(boxes().size(), 2);
 }
 
 qv__pc_link__live_data_t TstExpertE2e::freshLiveData()
@@ -265,11 +252,11 @@ void TstExpertE2e::crystalFactorsAgainstReference()
         child<QLineEdit>(group, qPrintable(QStringLiteral("leNominal") + row.name))
             ->setText(QString::number(row.nominal, 'f', 4));
         child<QPushButton>(group, qPrintable(QStringLiteral("btnCalculate") + row.name))->click();
-        QTRY_VERIFY2_WITH_TIMEOUT(row.stored() != old, qPrintable(m_boxes.join('|')), kReplyTimeoutMs);
+        QTRY_VERIFY2_WITH_TIMEOUT(row.stored() != old, qPrintable(boxes().join('|')), kReplyTimeoutMs);
     }
-    QCOMPARE(m_boxes.size(), 3);
+    QCOMPARE(boxes().size(), 3);
     // The PT100 input reads 0.25 % low, so its factor rises by about as much.
-    QVERIFY(m_boxes.at(0).startsWith("Crystal Factor for PT100 measurement is 1.0025"));
+    QVERIFY(boxes().at(0).startsWith("Crystal Factor for PT100 measurement is 1.0025"));
 
     const auto after = freshLiveData();
     QVERIFY2(std::fabs(after.pt100Resistance / ohm - 1) < kInputTolerance, qPrintable(QString::number(after.pt100Resistance)));
@@ -320,7 +307,7 @@ void TstExpertE2e::masterCodeAndLedMode()
     QVERIFY(!m_central->canPage()->isEnabled());
     QCOMPARE(code->text(), QStringLiteral("5E"));
     QVERIFY(child<QRadioButton>(m_expert->ledModeGroup(), "rbBlackMode")->isChecked());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 }
 
 void TstExpertE2e::fillLinkQueue()
@@ -397,7 +384,7 @@ void TstExpertE2e::dacDragAndStopThroughTheRealLink()
     QTest::qWait(500);
     QCOMPARE(m_run->sim().target().forcing().flowDacForceEnable, 0u);
     QCOMPARE(refusals.count(), 0);
-    QCOMPARE(m_boxes, QStringList{"want to save? "});
+    QCOMPARE(boxes(), QStringList{"want to save? "});
 }
 
 void TstExpertE2e::refusedRequestsAreSaid_data()
@@ -442,13 +429,13 @@ void TstExpertE2e::refusedRequestsAreSaid()
         // The end of the forcing waits for room and gets there.
         QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().target().forcing().flowDacForceEnable == 0, kReplyTimeoutMs);
     }
-    QCOMPARE(m_boxes, expected);
+    QCOMPARE(boxes(), expected);
     // The queue drains; what was refused never reaches the converter.
     QTRY_VERIFY_WITH_TIMEOUT(m_run->answers(MSG_GET_ID) >= LinkController::kQueueSlots - 2, kReplyTimeoutMs);
     QTest::qWait(300);
     QCOMPARE(m_run->sim().target().flash().hwConfig.masterCode, before.masterCode);
     QCOMPARE(m_run->sim().target().ram().hwConfig.flowDacGain, before.flowDacGain);
-    QCOMPARE(m_boxes, expected);
+    QCOMPARE(boxes(), expected);
 }
 
 void TstExpertE2e::canOutputWritten()
@@ -478,7 +465,7 @@ void TstExpertE2e::canOutputWritten()
     QVERIFY(!can->canSwitch()->isChecked());
     QCOMPARE(child<QLineEdit>(can, "leCanIdHex")->text(), QStringLiteral("7ff"));
     QCOMPARE(baud->currentText(), QStringLiteral("125 kBd"));
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 }
 
 QTEST_MAIN(TstExpertE2e)

@@ -1,3 +1,5 @@
+#include "widgets/message_boxes.h"
+#include "support/recorded_boxes.h"
 #include "expert/group_adc_scaling.h"
 #include "expert/group_crystal_factor.h"
 #include "expert/group_led_mode.h"
@@ -7,9 +9,9 @@
 #include "link/device_records.h"
 #include "link/message_catalogue.h"
 #include "link/target_set.h"
-#include "widgets/message_boxes.h"
 #include "widgets/morvik_comm.h"
 #include "widgets/switch.h"
+#include "support/named_child.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,15 +37,6 @@ const QString kRed = QStringLiteral("QLineEdit {background-color: red;}");
 const QString kYellow = QStringLiteral("QLineEdit {background-color: yellow;}");
 const QString kGreen = QStringLiteral("QLineEdit {background-color: lightgreen;}");
 const QString kNoConnection = QStringLiteral("No connection: Connection to target failed, please reconnect and try again");
-
-template <typename T>
-T *child(QObject *parent, const char *name)
-{
-    auto *found = parent->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 QPushButton *buttonWithText(QWidget *parent, const QString &text)
 {
@@ -129,12 +122,12 @@ private slots:
     void switchLooks();
 
 private:
-    void answerBoxes(QMessageBox::StandardButton question);
+    QStringList boxes() const { return m_recorded->textsWithoutEmptyTitles(); }
 
     MorvikComm m_link;
     std::unique_ptr<TargetSet> m_set;
     std::unique_ptr<TabMasterSettings> m_tab;
-    QStringList m_boxes;
+    std::unique_ptr<RecordedBoxes> m_recorded;
     QMessageBox::StandardButton m_questionAnswer = QMessageBox::Save;
 };
 
@@ -151,18 +144,17 @@ void TstExpertPage::init()
     m_link.sentCount = std::numeric_limits<int>::max();
     m_set = std::make_unique<TargetSet>();
     m_tab = std::make_unique<TabMasterSettings>(&m_link, m_set.get());
-    m_boxes.clear();
     m_questionAnswer = QMessageBox::Save;
-    MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
-        m_boxes << (r.title.isEmpty() ? r.text : r.title + ": " + r.text);
+    m_recorded = std::make_unique<RecordedBoxes>();
+    m_recorded->answer = [this](const MessageBoxes::Request &r) {
         return (r.buttons & QMessageBox::Save) ? m_questionAnswer : QMessageBox::Ok;
-    });
+    };
 }
 
 void TstExpertPage::cleanup()
 {
     m_tab.reset();
-    MessageBoxes::setHandler({});
+    m_recorded.reset();
 }
 
 // ---- master code ----
@@ -247,7 +239,7 @@ void TstExpertPage::codeWritten()
     buttonWithText(group, "Write Master-Code")->click();
     QCOMPARE(m_set->hwConfig.masterCode, expected);
     QCOMPARE(ids(m_link.requests), requests);
-    QCOMPARE(m_boxes.join('|'), box);
+    QCOMPARE(boxes().join('|'), box);
     if (connected) {
         QCOMPARE(recordFromBytes<Hw>(m_link.requests.at(0).body).masterCode, expected);
         QCOMPARE(m_link.requests.at(1).body.size(), 0);
@@ -320,7 +312,7 @@ void TstExpertPage::dacStart()
     auto *slider = child<QSlider>(group, qPrintable(QStringLiteral("sliderCode") + suffix));
     auto *spin = child<QSpinBox>(group, qPrintable(QStringLiteral("spinCode") + suffix));
     if (code < 0) {
-        QCOMPARE(m_boxes, QStringList{"Wrong Value: please insert a valid value "});
+        QCOMPARE(boxes(), QStringList{"Wrong Value: please insert a valid value "});
         QCOMPARE(button->text(), QStringLiteral("Start"));
         QVERIFY(!button->isChecked());
         QVERIFY(!slider->isEnabled());
@@ -333,7 +325,7 @@ void TstExpertPage::dacStart()
         QVERIFY(!m_tab->adjustmentActive());
         return;
     }
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
     QCOMPARE(ids(m_link.requests), QStringLiteral("2"));
     const Force force = forceOf(m_link.requests.at(0));
     QCOMPARE(flow ? force.flowDacForceEnable : force.tempDacForceEnable, 1u);
@@ -371,7 +363,7 @@ void TstExpertPage::dacSaveTwoPoints()
     child<QPushButton>(group, "btnStartLow")->click();
     m_questionAnswer = QMessageBox::Cancel;
     child<QPushButton>(group, "btnStartLow")->click();
-    QCOMPARE(m_boxes, QStringList{"want to save? "});
+    QCOMPARE(boxes(), QStringList{"want to save? "});
     QCOMPARE(ids(m_link.requests), QStringLiteral("2,2"));
     QCOMPARE(m_link.requests.at(1).body, QByteArray(48, '\0'));
     QVERIFY(m_tab->crystalFactorGroup()->isEnabled() && m_tab->tempScalingGroup()->isEnabled());
@@ -381,7 +373,7 @@ void TstExpertPage::dacSaveTwoPoints()
     m_questionAnswer = QMessageBox::Save;
     child<QPushButton>(group, "btnStartUp")->click();
     QCOMPARE(ids(m_link.requests), QStringLiteral("2,2,2,2,5"));
-    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(boxes().size(), 2);
     QVERIFY(std::fabs(m_set->hwConfig.flowDacGain - 0.238251f) < 1e-6f);
     QVERIFY(std::fabs(m_set->hwConfig.flowDacOffset) < 1e-5f);
     // The temperature output keeps its own.
@@ -423,10 +415,10 @@ void TstExpertPage::dacSaveRefused()
     child<QLineEdit>(group, "leValueUp")->setText(upper);
     child<QPushButton>(group, "btnStartUp")->click();
     m_questionAnswer = QMessageBox::Save;
-    m_boxes.clear();
+    m_recorded->boxes.clear();
     child<QPushButton>(group, "btnStartUp")->click();
-    QCOMPARE(m_boxes.size(), 2);
-    QVERIFY(m_boxes.at(1).startsWith("Wrong Value: please insert a valid value "));
+    QCOMPARE(boxes().size(), 2);
+    QVERIFY(boxes().at(1).startsWith("Wrong Value: please insert a valid value "));
     QCOMPARE(std::memcmp(&before, &m_set->hwConfig, sizeof(Hw)), 0);
     QVERIFY(!ids(m_link.requests).contains('5'));
     QCOMPARE(child<QLabel>(group, "lblGain")->text(), QStringLiteral("Gain: 0.2325017"));
@@ -439,27 +431,27 @@ void TstExpertPage::dacCancelAndStopWithoutStart()
     m_tab->FlowAnalogScalingStopClicked();
     QCOMPARE(ids(m_link.requests), QStringLiteral("2"));
     QCOMPARE(m_link.requests.at(0).body, QByteArray(48, '\0'));
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 
     // Starting without a connection forces nothing.
     m_link.requests.clear();
     m_link.connectedFlag = 0;
     child<QLineEdit>(group, "leValueUp")->setText("10");
     child<QPushButton>(group, "btnStartUp")->click();
-    QCOMPARE(m_boxes, QStringList{kNoConnection});
+    QCOMPARE(boxes(), QStringList{kNoConnection});
     QVERIFY(m_link.requests.isEmpty());
     QCOMPARE(child<QPushButton>(group, "btnStartUp")->text(), QStringLiteral("Start"));
     QVERIFY(m_tab->masterCodeGroup()->isEnabled());
 
     // Closing the window in the middle of an adjustment releases the output.
     m_link.connectedFlag = 1;
-    m_boxes.clear();
+    m_recorded->boxes.clear();
     child<QPushButton>(group, "btnStartUp")->click();
     m_questionAnswer = QMessageBox::Cancel;
     m_tab->close();
     QCOMPARE(ids(m_link.requests), QStringLiteral("2,2"));
     QCOMPARE(m_link.requests.at(1).body, QByteArray(48, '\0'));
-    QCOMPARE(m_boxes, QStringList{"want to save? "});
+    QCOMPARE(boxes(), QStringList{"want to save? "});
 }
 
 void TstExpertPage::dacSliderBurstEndsAtLastCode()
@@ -487,7 +479,7 @@ void TstExpertPage::dacSliderBurstEndsAtLastCode()
     child<QPushButton>(group, "btnStartUp")->click();
     QCOMPARE(m_link.requests.size(), 3);
     QCOMPARE(m_link.requests.last().body, QByteArray(48, '\0'));
-    QCOMPARE(m_boxes, QStringList{"want to save? "});
+    QCOMPARE(boxes(), QStringList{"want to save? "});
 }
 
 void TstExpertPage::dacValueEdits_data()
@@ -599,13 +591,13 @@ void TstExpertPage::crystal()
     m_questionAnswer = QMessageBox::StandardButton(answer);
     child<QPushButton>(group, qPrintable("btnCalculate" + row))->click();
     QCOMPARE(ids(m_link.requests), QStringLiteral("1"));
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(this->boxes().isEmpty());
 
     qv__pc_link__live_data_t live;
     live.pt100Resistance = live.analogTempIn = live.frequencyIn = 123.0f;
     (row == "Ohm" ? live.pt100Resistance : row == "Analog" ? live.analogTempIn : live.frequencyIn) = measured;
     emit m_tab->sig_LiveData(live);
-    QCOMPARE(m_boxes.join('|'), boxes);
+    QCOMPARE(this->boxes().join('|'), boxes);
     const float now = row == "Ohm" ? m_set->hwConfig.crystalFactorPt100
         : row == "Analog" ? m_set->hwConfig.crystalFactorAnalogTemp : m_set->hwConfig.freqOffsetPpm;
     QCOMPARE(now, stored);
@@ -649,12 +641,11 @@ void TstExpertPage::crystalStoredValueUnusable()
     QFETCH(bool, reset);
     QFETCH(QString, firstBox);
     QFETCH(float, stored);
-    MessageBoxes::setHandler([this, reset](const MessageBoxes::Request &r) {
-        m_boxes << r.title + ": " + r.text;
+    m_recorded->answer = [reset](const MessageBoxes::Request &r) {
         if (r.buttons & QMessageBox::Reset)
             return reset ? QMessageBox::Reset : QMessageBox::Cancel;
         return (r.buttons & QMessageBox::Save) ? QMessageBox::Save : QMessageBox::Ok;
-    });
+    };
     Hw hw;
     hw.crystalFactorPt100 = hw.crystalFactorAnalogTemp = 1.0f;
     (row == "Ohm" ? hw.crystalFactorPt100 : row == "Analog" ? hw.crystalFactorAnalogTemp : hw.freqOffsetPpm) = current;
@@ -666,9 +657,10 @@ void TstExpertPage::crystalStoredValueUnusable()
     qv__pc_link__live_data_t live;
     live.pt100Resistance = live.analogTempIn = live.frequencyIn = 100.5f;
     emit m_tab->sig_LiveData(live);
-    QVERIFY(!m_boxes.isEmpty());
-    QCOMPARE(m_boxes.first(), firstBox);
-    QCOMPARE(m_boxes.size(), reset ? 2 : 1);
+    const QStringList titled = m_recorded->texts();
+    QVERIFY(!titled.isEmpty());
+    QCOMPARE(titled.first(), firstBox);
+    QCOMPARE(titled.size(), reset ? 2 : 1);
     const float now = row == "Ohm" ? m_set->hwConfig.crystalFactorPt100
         : row == "Analog" ? m_set->hwConfig.crystalFactorAnalogTemp : m_set->hwConfig.freqOffsetPpm;
     QCOMPARE(now, stored);
@@ -707,7 +699,7 @@ void TstExpertPage::hardwareConfigNotArrivedWritesNothing()
         buttonWithText(group, write)->click();
     }
     QVERIFY(!ids(m_link.requests).contains("5"));
-    QCOMPARE(m_boxes, QStringList{"Failure: The converter's hardware configuration has not arrived yet, so nothing "
+    QCOMPARE(boxes(), QStringList{"Failure: The converter's hardware configuration has not arrived yet, so nothing "
                                   "was written. Try again in a moment."});
     QCOMPARE(m_set->hwConfig.crystalFactorPt100, 1.0f);
 }
@@ -717,21 +709,21 @@ void TstExpertPage::crystalUsesOneLiveRecord()
     GroupCrystalFactor *group = m_tab->crystalFactorGroup();
     m_link.connectedFlag = 0;
     child<QPushButton>(group, "btnCalculateOhm")->click();
-    QCOMPARE(m_boxes, QStringList{kNoConnection});
+    QCOMPARE(boxes(), QStringList{kNoConnection});
     QVERIFY(m_link.requests.isEmpty());
     qv__pc_link__live_data_t live;
     live.pt100Resistance = 100.5f;
     emit m_tab->sig_LiveData(live);
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(boxes().size(), 1);
 
     m_link.connectedFlag = 1;
-    m_boxes.clear();
+    m_recorded->boxes.clear();
     child<QLineEdit>(group, "leNominalOhm")->setText("100");
     child<QPushButton>(group, "btnCalculateOhm")->click();
     child<QPushButton>(group, "btnCalculateOhm")->click();
     emit m_tab->sig_LiveData(live);
     emit m_tab->sig_LiveData(live);
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(boxes().size(), 1);
     QCOMPARE(ids(m_link.requests), QStringLiteral("1,1,5"));
 }
 
@@ -770,7 +762,7 @@ void TstExpertPage::ledMode()
     if (connected)
         QCOMPARE(recordFromBytes<Hw>(m_link.requests.at(0).body).masterCode, expected);
     else
-        QCOMPARE(m_boxes, QStringList{kNoConnection});
+        QCOMPARE(boxes(), QStringList{kNoConnection});
 }
 
 // ---- CAN page ----

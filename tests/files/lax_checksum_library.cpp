@@ -1,16 +1,6 @@
 // A checksum library that stamps nothing and accepts every file: it lets tests reach what lies
 // behind the checksum (the parser's own refusals) and a failing stamp.
-class __attribute__((visibility("default"))) MorvikChecksum
-{
-public:
-    int InsertChecksumIntoFile(char *);
-    int LIN_InsertChecksumIntoFile(char *);
-    int InsertChecksumIntoNewFile(char *, char *);
-    int CalcChecksum(char *, unsigned int *);
-    int CheckChecksum(char *);
-    int LIN_CheckChecksum(char *);
-    int GetErrorText(int, char *);
-};
+#include "files/checksum/morvik_checksum.h"
 
 namespace {
 constexpr int kCannotStamp = 7;

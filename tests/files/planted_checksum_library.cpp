@@ -1,19 +1,10 @@
 // A stand-in checksum library that accepts every file and leaves a mark when it is loaded.
 // The tests plant it where an attacker could: the working directory and the library search path.
+#include "files/checksum/morvik_checksum.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-class __attribute__((visibility("default"))) MorvikChecksum
-{
-public:
-    int InsertChecksumIntoFile(char *);
-    int LIN_InsertChecksumIntoFile(char *);
-    int InsertChecksumIntoNewFile(char *, char *);
-    int CalcChecksum(char *, unsigned int *);
-    int CheckChecksum(char *);
-    int LIN_CheckChecksum(char *);
-    int GetErrorText(int, char *);
-};
 
 int MorvikChecksum::InsertChecksumIntoFile(char *) { return 0; }
 int MorvikChecksum::LIN_InsertChecksumIntoFile(char *) { return 0; }

@@ -1,4 +1,5 @@
 #include "files/checksum_library.h"
+#include "files/project_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,6 +22,8 @@ private slots:
     void stampThenCheck();
     void tamperingIsFound_data();
     void tamperingIsFound();
+    void referenceFiles_data();
+    void referenceFiles();
     void stampKeepsWhatTheReadersNeed();
     void stampingTwiceReplacesTheStamp();
     void failuresAreNamed_data();
@@ -130,6 +133,62 @@ void TestChecksumLibrary::tamperingIsFound()
     write(QStringLiteral("tampered"), bytes);
     QVERIFY(library.LIN_CheckChecksum(path) != 0 || !project);
     QVERIFY(library.CheckChecksum(path) != 0 || project);
+}
+
+void TestChecksumLibrary::referenceFiles_data()
+{
+    // Stamped once, by an independent CRC-32 (zlib's), and kept: a change of the algorithm, of what
+    // the stamp covers or of how a line end is read breaks them, even where stamp and check agree.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("afterStamp"); // inserted right after the stamp
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("project, LF") << "reference_lf.lin" << QByteArray() << true;
+    QTest::newRow("project, CRLF") << "reference_crlf.lin" << QByteArray() << true;
+    QTest::newRow("calibration, LF") << "reference_lf.sav" << QByteArray() << true;
+    QTest::newRow("calibration, CRLF") << "reference_crlf.sav" << QByteArray() << true;
+    QTest::newRow("project stamp line with a trailing letter") << "reference_lf.lin" << QByteArray("x") << false;
+    QTest::newRow("project stamp line with a trailing blank") << "reference_crlf.lin" << QByteArray(" ") << false;
+    QTest::newRow("project stamp line with a second CR") << "reference_crlf.lin" << QByteArray("\r") << false;
+    QTest::newRow("project stamp with a ninth digit") << "reference_lf.lin" << QByteArray("0") << false;
+    QTest::newRow("calibration stamp with a trailing letter") << "reference_lf.sav" << QByteArray("x") << false;
+}
+
+void TestChecksumLibrary::referenceFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, afterStamp);
+    QFETCH(bool, valid);
+    const bool project = file.endsWith(QLatin1String(".lin"));
+    QFile reference(QStringLiteral(PELMAR_CHECKSUM_FIXTURES "/") + file);
+    QVERIFY2(reference.open(QIODevice::ReadOnly), qPrintable(reference.fileName()));
+    QByteArray bytes = reference.readAll();
+    const QByteArray stamp = project ? QByteArray("****CRC32:") : QByteArray("{CRC32:");
+    QVERIFY(bytes.startsWith(stamp));
+    QCOMPARE(bytes.contains('\r'), file.contains(QLatin1String("crlf")));
+    bytes.insert(stamp.size() + 8 + (project ? 0 : 1), afterStamp);
+    const QString path = write(file, bytes);
+
+    ChecksumLibrary library;
+    const int result = project ? library.LIN_CheckChecksum(path) : library.CheckChecksum(path);
+    QCOMPARE(result == 0, valid);
+    if (!project)
+        return;
+    // What checks valid also loads, and says what it was written to say.
+    TargetSet set;
+    const ProjectFileResult load = loadProjectFile(set, path);
+    QCOMPARE(load.ok, valid);
+    if (!valid) {
+        QCOMPARE(load.text, QStringLiteral("Checksum of project-file not valid"));
+        return;
+    }
+    QCOMPARE(set.calibConfig.method, 5u);
+    QCOMPARE(set.calibConfig.alpha, 0.232502f);
+    QCOMPARE(set.hwConfig.aivCount, 2u);
+    QCOMPARE(set.hwConfig.aivTable[1].temperature, 150.0f);
+    QCOMPARE(set.calibTables[2].pointCount, 3u);
+    QCOMPARE(set.calibTables[2].points[1].kFactor, 146.5f);
+    QCOMPARE(QByteArray(set.calibTables[2].calibrationName), QByteArray("rig 7"));
+    QCOMPARE(set.fluidTables[1].densityPoints[0].value, 0.86f);
 }
 
 void TestChecksumLibrary::stampKeepsWhatTheReadersNeed()

@@ -1,5 +1,6 @@
 #include "../app/app_test_support.h"
 #include "../app/sim_bridge.h"
+#include "support/window_on_simulator.h"
 #include "project_fixtures.h"
 
 #include "app/central_widget.h"
@@ -109,11 +110,8 @@ private:
     void settle(SimBridge &sim);
     void click(const QString &settingsButton, const QString &answer);
 
-    std::unique_ptr<SimBridge> m_first;
-    std::unique_ptr<SimBridge> m_second;
-    std::unique_ptr<myMainWindow> m_window;
+    std::unique_ptr<WindowOnSimulator> m_run;
     CentralWidget *m_central = nullptr;
-    QVector<quint32> m_responses;
 };
 
 void TestProjectEndToEnd::initTestCase()
@@ -125,20 +123,16 @@ void TestProjectEndToEnd::initTestCase()
 
 void TestProjectEndToEnd::cleanup()
 {
-    m_window.reset();
-    m_first.reset();
-    m_second.reset();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    m_run.reset();
 }
 
 // Connected, the converter's own first requests answered, the reconnect question declined.
 void TestProjectEndToEnd::settle(SimBridge &sim)
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(sim.countOf(MSG_HW_CONFIG_GET) >= 1 && m_responses.count(responseId(MSG_GET_LIVE_DATA)) >= 2,
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 1, kConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(sim.countOf(MSG_HW_CONFIG_GET) >= 1 && m_run->responses.count(responseId(MSG_GET_LIVE_DATA)) >= 2,
                              kConnectTimeoutMs);
-    m_window->reconnectDialog()->reject();
+    m_run->window()->reconnectDialog()->reject();
 }
 
 void TestProjectEndToEnd::click(const QString &settingsButton, const QString &answer)
@@ -152,43 +146,41 @@ void TestProjectEndToEnd::projectMovesBetweenConverters()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString project = dir.filePath(QStringLiteral("converter A.lin"));
-    RecordedBoxes boxes;
 
-    m_first = std::make_unique<SimBridge>();
-    QVERIFY(m_first->isOpen());
-    m_first->target().memoryDelays() = {200, 100, 150, 50};
-    makeFirstConverter(m_first->target().ram());
-    const SimConfiguration first = m_first->target().ram();
+    m_run = std::make_unique<WindowOnSimulator>();
+    QVERIFY(m_run->simulatorOpen());
+    RecordedBoxes &boxes = m_run->boxes();
+    SimBridge *simA = &m_run->sim();
+    simA->target().memoryDelays() = {200, 100, 150, 50};
+    makeFirstConverter(simA->target().ram());
+    const SimConfiguration first = simA->target().ram();
 
-    m_window = std::make_unique<myMainWindow>(nullptr, QStringList{m_first->portPath()});
-    m_central = m_window->centralPanel();
-    connect(m_window->link(), &MorvikComm::sig_DataReceived, this,
-            [this](unsigned int id, unsigned char *) { m_responses.append(id); });
-    m_window->show();
-    settle(*m_first);
+    m_run->open();
+    m_central = m_run->central();
+    settle(*simA);
 
     // Read the first converter and keep it as a project.
-    const int before = int(m_responses.count(responseId(MSG_CALIB_CONFIG_GET)));
+    const int before = int(m_run->responses.count(responseId(MSG_CALIB_CONFIG_GET)));
     findButton(m_central, QStringLiteral("READ"))->click();
-    QTRY_COMPARE_WITH_TIMEOUT(int(m_responses.count(responseId(MSG_CALIB_CONFIG_GET))), before + 1, kSequenceTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(int(m_run->responses.count(responseId(MSG_CALIB_CONFIG_GET))), before + 1, kSequenceTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_central->isEnabled(), kSequenceTimeoutMs);
     click(QStringLiteral("pbSaveProject"), project);
     QVERIFY(QFile::exists(project));
 
     // The first converter goes, a second one with other contents comes.
-    m_first.reset();
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 2, kConnectTimeoutMs);
-    m_second = std::make_unique<SimBridge>();
-    QVERIFY(m_second->isOpen());
-    m_second->target().memoryDelays() = {200, 100, 150, 50};
-    m_second->target().identity().deviceId = 4712;
-    for (SimConfiguration *memory : {&m_second->target().ram(), &m_second->target().flash(), &m_second->target().eeprom()})
+    simA->unplug();
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 2, kConnectTimeoutMs);
+    SimBridge *simB = &m_run->replaceSimulator();
+    QVERIFY(simB->isOpen());
+    simB->target().memoryDelays() = {200, 100, 150, 50};
+    simB->target().identity().deviceId = 4712;
+    for (SimConfiguration *memory : {&simB->target().ram(), &simB->target().flash(), &simB->target().eeprom()})
         makeSecondConverter(*memory);
-    const SimConfiguration second = m_second->target().ram();
-    m_responses.clear();
-    m_window->link()->setExtraPorts({m_second->portPath()});
-    settle(*m_second);
-    QCOMPARE(m_window->targetSet().hwConfig.masterCode, second.hwConfig.masterCode);
+    const SimConfiguration second = simB->target().ram();
+    m_run->responses.clear();
+    m_run->window()->link()->setExtraPorts({simB->portPath()});
+    settle(*simB);
+    QCOMPARE(m_run->window()->targetSet().hwConfig.masterCode, second.hwConfig.masterCode);
 
     // A project edited by hand is refused and changes nothing.
     const QString edited = dir.filePath(QStringLiteral("edited.lin"));
@@ -202,12 +194,12 @@ void TestProjectEndToEnd::projectMovesBetweenConverters()
         file.seek(0);
         file.write(text);
     }
-    const QByteArray setBefore = recordToBytes(m_window->targetSet());
+    const QByteArray setBefore = recordToBytes(m_run->window()->targetSet());
     click(QStringLiteral("pbLoadProject"), edited);
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes[0].title, QStringLiteral("Failure"));
     QCOMPARE(boxes.boxes[0].text, QStringLiteral("Checksum of project-file not valid"));
-    QCOMPARE(recordToBytes(m_window->targetSet()), setBefore);
+    QCOMPARE(recordToBytes(m_run->window()->targetSet()), setBefore);
     boxes.boxes.clear();
 
     // The real project, then into the second converter's external memory.
@@ -217,7 +209,7 @@ void TestProjectEndToEnd::projectMovesBetweenConverters()
     QTRY_COMPARE_WITH_TIMEOUT(m_central->writeLampState(CentralWidget::MemoryExternal), 1, kSequenceTimeoutMs);
     QVERIFY(boxes.boxes.isEmpty());
 
-    const SimConfiguration &eeprom = m_second->target().eeprom();
+    const SimConfiguration &eeprom = simB->target().eeprom();
     QCOMPARE(recordToBytes(eeprom.calibConfig), recordToBytes(roundedConfig(first.calibConfig, kept)));
     for (int slot = 0; slot < kTableSlotCount; ++slot) {
         QCOMPARE(recordToBytes(eeprom.calibTables[slot]), recordToBytes(roundedCalibTable(first.calibTables[slot], kept)));

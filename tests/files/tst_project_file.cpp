@@ -40,6 +40,8 @@ private slots:
     void missingBlockLeavesSlotZero();
 
     void roundTripThroughFile();
+    void countsBeyondTheRecord_data();
+    void countsBeyondTheRecord();
     void failureRows_data();
     void failureRows();
     void loadAcceptsNameWithBlank();
@@ -598,6 +600,49 @@ void TestProjectFile::failureRows()
     QCOMPARE(folderEntries(), entriesBefore);
 }
 
+void TestProjectFile::countsBeyondTheRecord_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<quint32>("claimed");
+    // populatedSet() fills calibration slot 1, fluid slot 0 and the analog input table.
+    QTest::newRow("curve claims 65 points") << "points" << 65u;
+    QTest::newRow("curve claims 2^32-1 points") << "points" << 0xFFFFFFFFu;
+    QTest::newRow("49 viscosity points") << "viscosity" << 49u;
+    QTest::newRow("25 density points") << "density" << 25u;
+    QTest::newRow("11 analog input entries") << "aiv" << 11u;
+}
+
+void TestProjectFile::countsBeyondTheRecord()
+{
+    // A count the converter sent beyond its record: the saved file holds what the record holds,
+    // as a set at capacity gives it, and loads again to that set.
+    QFETCH(QString, count);
+    QFETCH(quint32, claimed);
+    const TargetSet atCapacity = populatedSet();
+    TargetSet fromTarget = atCapacity;
+    quint32 &field = count == QLatin1String("points") ? fromTarget.calibTables[1].pointCount
+        : count == QLatin1String("viscosity")         ? fromTarget.fluidTables[0].viscosityCount
+        : count == QLatin1String("density")           ? fromTarget.fluidTables[0].densityCount
+                                                      : fromTarget.hwConfig.aivCount;
+    field = claimed;
+
+    const QString path = m_dir.filePath(QStringLiteral("confused.lin"));
+    const ProjectFileResult save = saveProjectFile(fromTarget, path);
+    QVERIFY2(save.ok, qPrintable(save.text));
+    const QString reference = m_dir.filePath(QStringLiteral("capacity.lin"));
+    QVERIFY(saveProjectFile(atCapacity, reference).ok);
+    QCOMPARE(read(path), read(reference));
+
+    TargetSet loaded = otherSet();
+    const ProjectFileResult load = loadProjectFile(loaded, path);
+    QVERIFY2(load.ok, qPrintable(load.text));
+    QCOMPARE(recordToBytes(loaded.calibTables[1]), recordToBytes(atCapacity.calibTables[1]));
+    QCOMPARE(recordToBytes(loaded.fluidTables[0]), recordToBytes(atCapacity.fluidTables[0]));
+    QCOMPARE(loaded.hwConfig.aivCount, atCapacity.hwConfig.aivCount);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(loaded.hwConfig.aivTable), sizeof loaded.hwConfig.aivTable),
+             QByteArray(reinterpret_cast<const char *>(atCapacity.hwConfig.aivTable), sizeof atCapacity.hwConfig.aivTable));
+}
+
 void TestProjectFile::loadAcceptsNameWithBlank()
 {
     const QString path = m_dir.filePath(QStringLiteral("my project.lin"));
@@ -649,6 +694,9 @@ void TestProjectFile::onlyRegularFilesAreRead_data()
     QTest::newRow("/dev/zero behind a link") << "device" << "cannot open File (is a device, not a file)";
     QTest::newRow("a valid project grown past 1 MiB") << "large"
                                                       << "cannot open File (is too large (1.18 MB); files of this kind are at most 1 MiB)";
+    // The stamp is valid: only the size keeps this one out.
+    QTest::newRow("a stamped 2 MiB project") << "stamped"
+                                             << "cannot open File (is too large (2 MiB); files of this kind are at most 1 MiB)";
 }
 
 void TestProjectFile::onlyRegularFilesAreRead()
@@ -661,6 +709,15 @@ void TestProjectFile::onlyRegularFilesAreRead()
         QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
     } else if (kind == QLatin1String("device")) {
         QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("stamped")) {
+        constexpr int kTwoMiB = 2 * 1024 * 1024;
+        constexpr int kStampBytes = 14; // "CRC32:" and eight digits after "****"
+        QByteArray text = writeProjectText(populatedSet());
+        text += QByteArray(kTwoMiB - kStampBytes - text.size(), '\n'); // after "####": never read
+        QVERIFY(!write(QFileInfo(path).fileName(), text).isEmpty());
+        QCOMPARE(ChecksumLibrary().LIN_InsertChecksumIntoFile(path), 0);
+        QCOMPARE(ChecksumLibrary().LIN_CheckChecksum(path), 0);
+        QCOMPARE(QFileInfo(path).size(), qint64(kTwoMiB));
     } else {
         QVERIFY(saveProjectFile(populatedSet(), path).ok);
         QFile file(path);

@@ -2,6 +2,7 @@
 
 #include "app/app_test_support.h"
 #include "app/sim_bridge.h"
+#include "support/window_on_simulator.h"
 
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
@@ -97,8 +98,7 @@ private:
     QVector<SimBridge::Request> requestsSince(int mark, quint32 id) const;
 
     QTemporaryDir m_dir;
-    std::unique_ptr<SimBridge> m_sim;
-    std::unique_ptr<myMainWindow> m_window;
+    std::unique_ptr<WindowOnSimulator> m_run;
     TabFirmwareUpdate *m_page = nullptr;
     FileDialogs::Handler m_previousDialogs;
     QVector<FileDialogs::Request> m_dialogs;
@@ -131,31 +131,27 @@ void TestFirmwareEndToEnd::init()
     m_dialogs.clear();
     QDir(TabFirmwareUpdate::defaultBackupFolder()).removeRecursively();
     QFile::remove(TabFirmwareUpdate::defaultBackupFolder());
-    m_sim = std::make_unique<SimBridge>();
-    QVERIFY(m_sim->isOpen());
-    m_sim->target().setRestartMs(productionTiming() ? 3000 : kSimRestartMs);
+    m_run = std::make_unique<WindowOnSimulator>();
+    QVERIFY(m_run->simulatorOpen());
+    m_run->sim().target().setRestartMs(productionTiming() ? 3000 : kSimRestartMs);
 }
 
 void TestFirmwareEndToEnd::cleanup()
 {
     QDir(TabFirmwareUpdate::defaultBackupFolder()).removeRecursively();
     QFile::remove(TabFirmwareUpdate::defaultBackupFolder());
-    m_window.reset();
-    m_sim.reset();
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    m_run.reset();
 }
 
 void TestFirmwareEndToEnd::startWindow()
 {
-    m_window = std::make_unique<myMainWindow>(nullptr, QStringList{m_sim->portPath()});
-    m_window->show();
-    m_page = m_window->centralPanel()->firmwarePage();
+    m_run->open();
+    m_page = m_run->window()->centralPanel()->firmwarePage();
     // The production timing: each answer sends the next page, and the wait ends when the converter is back.
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 1, kConnectTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->reconnectDialog()->isVisible(), kConnectTimeoutMs);
-    m_window->reconnectDialog()->reject();
-    m_window->centralPanel()->openFirmwarePage();
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 1, kConnectTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->window()->reconnectDialog()->isVisible(), kConnectTimeoutMs);
+    m_run->window()->reconnectDialog()->reject();
+    m_run->window()->centralPanel()->openFirmwarePage();
 }
 
 QString TestFirmwareEndToEnd::writeHex(const QByteArray &text)
@@ -170,9 +166,9 @@ QString TestFirmwareEndToEnd::writeHex(const QByteArray &text)
 QVector<SimBridge::Request> TestFirmwareEndToEnd::requestsSince(int mark, quint32 id) const
 {
     QVector<SimBridge::Request> found;
-    for (int i = mark; i < m_sim->requests.size(); ++i) {
-        if (m_sim->requests.at(i).id == id)
-            found.append(m_sim->requests.at(i));
+    for (int i = mark; i < m_run->sim().requests.size(); ++i) {
+        if (m_run->sim().requests.at(i).id == id)
+            found.append(m_run->sim().requests.at(i));
     }
     return found;
 }
@@ -186,12 +182,12 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     RecordedBoxes boxes;
     QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
     // Unsaved edits in the window: the backup reads into its own set and leaves them alone.
-    QLineEdit *alpha = m_window->centralPanel()->settingsPage()->findChild<QLineEdit *>(QStringLiteral("leAlpha"));
+    QLineEdit *alpha = m_run->window()->centralPanel()->settingsPage()->findChild<QLineEdit *>(QStringLiteral("leAlpha"));
     QVERIFY(alpha);
     alpha->setText(QStringLiteral("0.000123"));
-    setTextField(m_window->targetSet().fluidTables[1].fluidName, "edited, not saved");
-    const TargetSet edited = m_window->targetSet();
-    const int mark = m_sim->requests.size();
+    setTextField(m_run->window()->targetSet().fluidTables[1].fluidName, "edited, not saved");
+    const TargetSet edited = m_run->window()->targetSet();
+    const int mark = m_run->sim().requests.size();
 
     QElapsedTimer wall;
     wall.start();
@@ -203,23 +199,23 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     QCOMPARE(m_dialogs.first().filter, QStringLiteral("Hex-Files (*.hex)"));
     QCOMPARE(m_dialogs.first().mode, FileDialogs::Mode::Open);
     QCOMPARE(m_page->fileLabel()->text(), QStringLiteral("Firmware file: ") + m_chosen);
-    QTabWidget *tabs = m_window->centralPanel()->tabWidget();
+    QTabWidget *tabs = m_run->window()->centralPanel()->tabWidget();
     QVERIFY(!tabs->isTabEnabled(0));
     QCOMPARE(tabs->currentIndex(), 0); // locked, but the page the user was on stays in front
     // The configuration is saved before the first page, and where it went is shown.
     QTRY_VERIFY_WITH_TIMEOUT(!m_page->backupLabel()->text().isEmpty(), kUpdateTimeoutMs);
     const QString backup = m_page->updater()->backupPath();
     QCOMPARE(m_page->backupLabel()->text(), QStringLiteral("Configuration saved to ") + backup);
-    QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("Configuration saved to ") + backup);
+    QCOMPARE(m_run->window()->statusBar()->currentMessage(), QStringLiteral("Configuration saved to ") + backup);
     QCOMPARE(QFileInfo(backup).absolutePath(), TabFirmwareUpdate::defaultBackupFolder());
     QVERIFY2(QFileInfo(backup).fileName().startsWith(QStringLiteral("4711_")), qPrintable(backup));
     QCOMPARE(alpha->text(), QStringLiteral("0.000123"));
-    QCOMPARE(m_window->targetSet().calibConfig.alpha, 0.000123f);
-    QCOMPARE(projectPartBytes(m_window->targetSet()), projectPartBytes(edited));
+    QCOMPARE(m_run->window()->targetSet().calibConfig.alpha, 0.000123f);
+    QCOMPARE(projectPartBytes(m_run->window()->targetSet()), projectPartBytes(edited));
     QTRY_VERIFY_WITH_TIMEOUT(m_page->progressBar()->isVisible() && m_page->progressBar()->value() >= 10, kUpdateTimeoutMs);
     // The pages stay locked while the pages go out.
-    QVERIFY(!m_window->centralPanel()->settingsPage()->isEnabled());
-    QVERIFY(!findButton(m_window->centralPanel(), QStringLiteral("READ"))->isEnabled());
+    QVERIFY(!m_run->window()->centralPanel()->settingsPage()->isEnabled());
+    QVERIFY(!findButton(m_run->window()->centralPanel(), QStringLiteral("READ"))->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.isEmpty(), kUpdateTimeoutMs);
     const qint64 updateMs = wall.elapsed();
 
@@ -232,14 +228,14 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     QCOMPARE(running.at(1).at(0).toBool(), true);
     QCOMPARE(running.at(2).at(0).toBool(), false);
     QVERIFY(tabs->isTabEnabled(0));
-    QVERIFY(m_window->centralPanel()->settingsPage()->isEnabled());
+    QVERIFY(m_run->window()->centralPanel()->settingsPage()->isEnabled());
     QCOMPARE(tabs->currentIndex(), 0);
 
     // The backup read went out before any page.
     int firstPage = -1;
     int lastRead = -1;
-    for (int i = mark; i < m_sim->requests.size(); ++i) {
-        const quint32 id = m_sim->requests.at(i).id;
+    for (int i = mark; i < m_run->sim().requests.size(); ++i) {
+        const quint32 id = m_run->sim().requests.at(i).id;
         if (id == MSG_FIRMWARE_UPDATE_WRITE_PAGE && firstPage < 0)
             firstPage = i;
         if (id == MSG_CALIB_CONFIG_GET || id == MSG_CALIB_TABLE_GET || id == MSG_FLUID_TABLE_GET)
@@ -255,11 +251,11 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     QVERIFY2(load.ok, qPrintable(load.text + QLatin1Char(' ') + load.reason + QLatin1Char(' ') + backup
                                  + QLatin1Char(' ') + QDir(QFileInfo(backup).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden).join(QLatin1Char(','))));
     TargetSet before;
-    before.setTargetCalibConfig(m_sim->target().flash().calibConfig);
-    before.setTargetHwConfig(m_sim->target().flash().hwConfig);
+    before.setTargetCalibConfig(m_run->sim().target().flash().calibConfig);
+    before.setTargetHwConfig(m_run->sim().target().flash().hwConfig);
     for (int i = 0; i < 5; ++i) {
-        before.setTargetCalibTable(m_sim->target().flash().calibTables[i]);
-        before.setTargetFluidTable(m_sim->target().flash().fluidTables[i]);
+        before.setTargetCalibTable(m_run->sim().target().flash().calibTables[i]);
+        before.setTargetFluidTable(m_run->sim().target().flash().fluidTables[i]);
     }
     QCOMPARE(QString::fromLatin1(writeProjectText(loaded)), QString::fromLatin1(writeProjectText(before)));
     QVERIFY(loaded.calibTables[0].pointCount > 0);
@@ -273,20 +269,20 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     }
     QCOMPARE(offsets, nonEmptyPages(image));
     QCOMPARE(offsets.size(), 198);
-    QVERIFY(m_sim->target().firmwareImage() == image);
+    QVERIFY(m_run->sim().target().firmwareImage() == image);
 
     // The activation carried the image's sum and the simulator, which checks it, restarted.
     const QVector<SimBridge::Request> activations = requestsSince(mark, MSG_FIRMWARE_UPDATE_ACTIVATE);
     QVERIFY(!activations.isEmpty());
     QCOMPARE(le32At(activations.first().body, 0), firmwareImageSum(image));
-    QCOMPARE(m_sim->target().identity().firmwareText, kMarker);
+    QCOMPARE(m_run->sim().target().identity().firmwareText, kMarker);
 
     // Back with the new firmware, recognised as the same converter.
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->statusBar()->currentMessage().contains(QStringLiteral("FW: ") + QString::fromLatin1(kMarker)),
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->window()->statusBar()->currentMessage().contains(QStringLiteral("FW: ") + QString::fromLatin1(kMarker)),
                              kConnectTimeoutMs);
-    QVERIFY(m_window->statusBar()->currentMessage().startsWith(QStringLiteral("4711 ( @ ")));
-    QVERIFY(!m_window->reconnectDialog()->isVisible());
-    QCOMPARE(m_window->connectionLampState(), 1);
+    QVERIFY(m_run->window()->statusBar()->currentMessage().startsWith(QStringLiteral("4711 ( @ ")));
+    QVERIFY(!m_run->window()->reconnectDialog()->isVisible());
+    QCOMPARE(m_run->window()->connectionLampState(), 1);
 
     const double pageRoundTrips = double(offsets.size());
     qInfo().noquote() << QStringLiteral("firmware update of %1 bytes (%2 pages sent): %3 ms from Start to the success box "
@@ -336,7 +332,7 @@ void TestFirmwareEndToEnd::refusedFileSendsNothing()
     m_chosen = writeHex(text);
     RecordedBoxes boxes;
     QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
-    const int mark = m_sim->requests.size();
+    const int mark = m_run->sim().requests.size();
 
     QVERIFY(SupportLog::install(m_dir.filePath(QStringLiteral("log-%1").arg(QTest::currentDataTag()))));
     m_page->startButton()->click();
@@ -368,11 +364,11 @@ void TestFirmwareEndToEnd::silentConverterEndsTheUpdate()
     m_chosen = writeHex(hexFromImage(image));
     RecordedBoxes boxes;
     QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
-    const int mark = m_sim->requests.size();
+    const int mark = m_run->sim().requests.size();
 
     m_page->startButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(requestsSince(mark, MSG_FIRMWARE_UPDATE_WRITE_PAGE).size() >= 20, kUpdateTimeoutMs);
-    QVERIFY(SimControl::execute(m_sim->target(), QStringLiteral("silence 120000"), m_sim->nowMs()).ok);
+    QVERIFY(SimControl::execute(m_run->sim().target(), QStringLiteral("silence 120000"), m_run->sim().nowMs()).ok);
     const int pagesBefore = requestsSince(mark, MSG_FIRMWARE_UPDATE_WRITE_PAGE).size();
     QElapsedTimer silent;
     silent.start();
@@ -389,11 +385,11 @@ void TestFirmwareEndToEnd::silentConverterEndsTheUpdate()
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Start"));
     QVERIFY(!m_page->progressBar()->isVisible());
     QCOMPARE(running.last().at(0).toBool(), false);
-    QVERIFY(m_window->centralPanel()->tabWidget()->isTabEnabled(0));
-    QVERIFY(m_window->statusBar()->currentMessage().startsWith(QStringLiteral("Firmware update stopped: ")));
+    QVERIFY(m_run->window()->centralPanel()->tabWidget()->isTabEnabled(0));
+    QVERIFY(m_run->window()->statusBar()->currentMessage().startsWith(QStringLiteral("Firmware update stopped: ")));
     // No activation went out; the converter kept its firmware.
     QCOMPARE(requestsSince(mark, MSG_FIRMWARE_UPDATE_ACTIVATE).size(), 0);
-    QCOMPARE(m_sim->target().identity().firmwareText, QByteArray("PELMAR-SIM 1.0.0"));
+    QCOMPARE(m_run->sim().target().identity().firmwareText, QByteArray("PELMAR-SIM 1.0.0"));
     QVERIFY(requestsSince(mark, MSG_FIRMWARE_UPDATE_WRITE_PAGE).size() <= pagesBefore + 1);
 }
 
@@ -401,8 +397,8 @@ void TestFirmwareEndToEnd::lostTargetStartsNothing()
 {
     startWindow();
     m_chosen = writeHex(hexFromImage(firmwareImage(512)));
-    QVERIFY(SimControl::execute(m_sim->target(), QStringLiteral("silence 20000"), m_sim->nowMs()).ok);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->connectionLampState(), 2, kConnectTimeoutMs);
+    QVERIFY(SimControl::execute(m_run->sim().target(), QStringLiteral("silence 20000"), m_run->sim().nowMs()).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(m_run->window()->connectionLampState(), 2, kConnectTimeoutMs);
     RecordedBoxes boxes;
     QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
     QSignalSpy liveStop(m_page, &TabFirmwareUpdate::sig_ForceStopLiveRun);
@@ -429,7 +425,7 @@ void TestFirmwareEndToEnd::unsavedBackupAsksFirst()
     blocker.close();
     RecordedBoxes boxes; // answers neither Yes nor No with Yes: the update does not go on
     QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
-    const int mark = m_sim->requests.size();
+    const int mark = m_run->sim().requests.size();
 
     m_page->startButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.isEmpty(), kUpdateTimeoutMs);
@@ -452,17 +448,17 @@ void TestFirmwareEndToEnd::failingPageWritesEndInChecksumError()
     startWindow();
     const QByteArray image = firmwareImage(3 * 512);
     m_chosen = writeHex(hexFromImage(image));
-    QVERIFY(SimControl::execute(m_sim->target(), QStringLiteral("fail 18 5"), m_sim->nowMs()).ok);
+    QVERIFY(SimControl::execute(m_run->sim().target(), QStringLiteral("fail 18 5"), m_run->sim().nowMs()).ok);
     RecordedBoxes boxes;
     QSignalSpy running(m_page, &TabFirmwareUpdate::sig_updateStart);
-    const int mark = m_sim->requests.size();
+    const int mark = m_run->sim().requests.size();
 
     m_page->startButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!boxes.boxes.isEmpty(), kUpdateTimeoutMs);
     QCOMPARE(boxes.boxes.first().text, QStringLiteral("transmission failed - CRC-error!"));
     // Every page was tried once and refused; the target kept its old firmware.
     QCOMPARE(requestsSince(mark, MSG_FIRMWARE_UPDATE_WRITE_PAGE).size(), 3);
-    QCOMPARE(m_sim->target().identity().firmwareText, QByteArray("PELMAR-SIM 1.0.0"));
+    QCOMPARE(m_run->sim().target().identity().firmwareText, QByteArray("PELMAR-SIM 1.0.0"));
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Stop"));
     QCOMPARE(running.size(), 2);
 
@@ -470,7 +466,7 @@ void TestFirmwareEndToEnd::failingPageWritesEndInChecksumError()
     QCOMPARE(m_page->startButton()->text(), QStringLiteral("Start"));
     QCOMPARE(running.size(), 3);
     QCOMPARE(running.last().at(0).toBool(), false);
-    QVERIFY(m_window->centralPanel()->tabWidget()->isTabEnabled(0));
+    QVERIFY(m_run->window()->centralPanel()->tabWidget()->isTabEnabled(0));
 }
 
 QTEST_MAIN(TestFirmwareEndToEnd)

@@ -5,6 +5,10 @@
 
 #include <QtTest>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
 namespace {
 
 QVector<quint32> ids(const QVector<SequenceRequest> &requests)
@@ -180,6 +184,29 @@ void TestConfigSequences::deviceFieldsOnly()
     QCOMPARE(mine.masterCode, 0x5A5Au);
     QCOMPARE(mine.crystalFactorPt100, 1.02f);
     QCOMPARE(mine.tempDacOffset, -0.5f);
+
+    // Every byte: the ten device words come from the converter, every other byte stays.
+    constexpr int kDeviceWordOffsets[] = {4, 8, 12, 16, 20, 108, 112, 120, 124, 132};
+    QByteArray ownBytes(int(sizeof mine), '\0');
+    QByteArray sentBytes(int(sizeof received), '\0');
+    for (int i = 0; i < ownBytes.size(); ++i) {
+        ownBytes[i] = char(i * 7 + 1);
+        sentBytes[i] = char(i * 7 + 2);
+    }
+    std::memcpy(&mine, ownBytes.constData(), sizeof mine);
+    std::memcpy(&received, sentBytes.constData(), sizeof received);
+    takeDeviceFields(mine, received);
+    const QByteArray after(reinterpret_cast<const char *>(&mine), int(sizeof mine));
+    int taken = 0;
+    for (int i = 0; i < after.size(); ++i) {
+        const int word = i - i % 4;
+        const bool device = std::find(std::begin(kDeviceWordOffsets), std::end(kDeviceWordOffsets), word)
+            != std::end(kDeviceWordOffsets);
+        taken += device;
+        QVERIFY2(after.at(i) == (device ? sentBytes : ownBytes).at(i),
+                 qPrintable(QStringLiteral("byte %1 should be %2").arg(i).arg(device ? "the converter's" : "kept")));
+    }
+    QCOMPARE(taken, 40);
 }
 
 QTEST_GUILESS_MAIN(TestConfigSequences)

@@ -6,8 +6,9 @@
 #include "settings/tab_settings.h"
 #include "widgets/message_boxes.h"
 #include "widgets/morvik_comm.h"
+#include "support/recorded_boxes.h"
+#include "support/sim_process.h"
 
-#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
@@ -17,10 +18,8 @@
 
 namespace {
 
-constexpr int kSimStartMs = 10000;
 constexpr int kConnectMs = 15000;
 constexpr int kSettleMs = 10000;
-constexpr int kSimLifetimeS = 600;
 // The simulator's meter runs at 600 Hz with a 1 % drift.
 constexpr double kSimFrequencyLow = 570;
 constexpr double kSimFrequencyHigh = 630;
@@ -56,48 +55,32 @@ private:
     QString cell(int row) const;
     GroupSimulationElement *element(const char *name) const;
 
-    QProcess m_sim;
-    QString m_port;
+    SimProcess m_sim;
     std::unique_ptr<myMainWindow> m_window;
     GroupLiveRun *m_live = nullptr;
     GroupSimulation *m_simulation = nullptr;
     QTableWidget *m_table = nullptr;
     QPushButton *m_liveButton = nullptr;
-    QStringList m_boxes;
+    std::unique_ptr<RecordedBoxes> m_boxes;
 };
 
 void TestLiveE2e::initTestCase()
 {
     QStandardPaths::setTestModeEnabled(true);
-    MessageBoxes::setHandler([this](const MessageBoxes::Request &request) {
-        m_boxes.append(request.title + QLatin1String(": ") + request.text);
-        return QMessageBox::No; // also declines the "read out target?" question if it is a box
-    });
+    m_boxes = std::make_unique<RecordedBoxes>();
+    // Also declines the "read out target?" question if it is a box.
+    m_boxes->answer = [](const MessageBoxes::Request &) { return QMessageBox::No; };
 
-    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/pelmar-sim");
-    if (!QFileInfo::exists(program))
+    if (!QFileInfo::exists(SimProcess::program()))
         QSKIP("pelmar-sim is not built beside the tests");
-    // Under timeout(1), so a crashed test leaves no simulator running for long.
-    const QString timeoutTool = QStandardPaths::findExecutable(QStringLiteral("timeout"));
-    if (timeoutTool.isEmpty()) {
-        m_sim.setProgram(program);
-    } else {
-        m_sim.setProgram(timeoutTool);
-        m_sim.setArguments({QString::number(kSimLifetimeS), program});
-    }
-    m_sim.setProcessChannelMode(QProcess::SeparateChannels);
-    m_sim.start();
-    QVERIFY2(m_sim.waitForStarted(kSimStartMs), qPrintable(m_sim.errorString()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_sim.canReadLine(), kSimStartMs);
-    m_port = QString::fromLocal8Bit(m_sim.readLine()).trimmed();
-    QVERIFY2(m_port.startsWith(QLatin1String("/dev/")), qPrintable(m_port));
+    QVERIFY(m_sim.start());
     openWindow();
 }
 
 void TestLiveE2e::openWindow()
 {
     m_window.reset();
-    m_window = std::make_unique<myMainWindow>(nullptr, QStringList{m_port});
+    m_window = std::make_unique<myMainWindow>(nullptr, QStringList{m_sim.device()});
     QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->connected(), 1, kConnectMs);
     // The new-target read of the hardware configuration brings the function code.
     QTRY_VERIFY_WITH_TIMEOUT(m_window->targetSet().hwConfig.masterCode != 0, kConnectMs);
@@ -116,19 +99,14 @@ void TestLiveE2e::init()
 {
     if (m_live->isRunning())
         QTest::mouseClick(m_liveButton, Qt::LeftButton);
-    m_boxes.clear();
+    m_boxes->boxes.clear();
 }
 
 void TestLiveE2e::cleanupTestCase()
 {
     m_window.reset();
-    if (m_sim.state() != QProcess::NotRunning) {
-        m_sim.terminate();
-        if (!m_sim.waitForFinished(5000))
-            m_sim.kill();
-        m_sim.waitForFinished(5000);
-    }
-    MessageBoxes::setHandler({});
+    m_sim.stop();
+    m_boxes.reset();
 }
 
 QString TestLiveE2e::cell(int row) const
@@ -170,7 +148,7 @@ void TestLiveE2e::liveRunShowsSimulatorValues()
     QCOMPARE(m_window->liveRunLampState(), 0);
     for (int row = 0; row < m_table->rowCount(); ++row)
         QCOMPARE(cell(row), QString());
-    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(QLatin1Char('\n'))));
+    QVERIFY2(m_boxes->boxes.isEmpty(), qPrintable(m_boxes->texts().join(QLatin1Char('\n'))));
 }
 
 void TestLiveE2e::forcingFrequencyReachesLiveData()
@@ -197,7 +175,7 @@ void TestLiveE2e::forcingFrequencyReachesLiveData()
 
     QTest::mouseClick(m_liveButton, Qt::LeftButton);
     QVERIFY(!m_live->isRunning());
-    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(QLatin1Char('\n'))));
+    QVERIFY2(m_boxes->boxes.isEmpty(), qPrintable(m_boxes->texts().join(QLatin1Char('\n'))));
 }
 
 void TestLiveE2e::forcingSurvivesToolRestart()
@@ -226,7 +204,7 @@ void TestLiveE2e::forcingSurvivesToolRestart()
     QTest::mouseClick(stopButton, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(stopButton->isHidden(), kSettleMs);
     QTRY_VERIFY_WITH_TIMEOUT(numberIn(cell(0), QStringLiteral(" Hz")) >= kSimFrequencyLow, kSettleMs);
-    QVERIFY2(m_boxes.isEmpty(), qPrintable(m_boxes.join(QLatin1Char('\n'))));
+    QVERIFY2(m_boxes->boxes.isEmpty(), qPrintable(m_boxes->texts().join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestLiveE2e)

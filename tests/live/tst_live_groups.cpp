@@ -1,9 +1,10 @@
+#include "widgets/message_boxes.h"
+#include "support/recorded_boxes.h"
 #include "link/device_records.h"
 #include "link/message_catalogue.h"
 #include "live/group_live_run.h"
 #include "live/group_simulation.h"
 #include "live/group_simulation_element.h"
-#include "widgets/message_boxes.h"
 #include "widgets/morvik_comm.h"
 #include "widgets/my_line_edit.h"
 
@@ -17,11 +18,6 @@
 #include <QtTest>
 
 namespace {
-
-struct ShownBox {
-    QString title;
-    QString text;
-};
 
 using ForceRecord = qv__pc_link__force_measurement_data_t;
 
@@ -98,7 +94,7 @@ private:
     void startConnected(GroupLiveRun &group);
 
     MorvikComm m_link;
-    QVector<ShownBox> m_boxes;
+    std::unique_ptr<RecordedBoxes> m_recorded;
 };
 
 void TestLiveGroups::initTestCase()
@@ -110,16 +106,12 @@ void TestLiveGroups::init()
 {
     m_link = MorvikComm();
     m_link.connectedFlag = 1;
-    m_boxes.clear();
-    MessageBoxes::setHandler([this](const MessageBoxes::Request &request) {
-        m_boxes.append({request.title, request.text});
-        return QMessageBox::Ok;
-    });
+    m_recorded = std::make_unique<RecordedBoxes>();
 }
 
 void TestLiveGroups::cleanup()
 {
-    MessageBoxes::setHandler({});
+    m_recorded.reset();
 }
 
 GroupSimulationElement *TestLiveGroups::element(GroupSimulation &group, const char *name)
@@ -328,7 +320,7 @@ void TestLiveGroups::liveStartPollsAndStopClears()
     QTest::qWait(3 * GroupLiveRun::kPollPeriodMs);
     QCOMPARE(m_link.requests.size(), polls);
     QCOMPARE(t->item(0, 0)->text(), QString());
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_recorded->boxes.isEmpty());
 
     // The stop label starts a new run.
     startConnected(group);
@@ -368,9 +360,9 @@ void TestLiveGroups::liveStartWithoutConnection()
     QSignalSpy started(&group, &GroupLiveRun::sig_LiveRunStart);
     QTest::mouseClick(button(group), Qt::LeftButton);
 
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).title, QStringLiteral("No connection"));
-    QCOMPARE(m_boxes.at(0).text, QStringLiteral("Connection to target failed, please reconnect and try again"));
+    QCOMPARE(m_recorded->boxes.size(), 1);
+    QCOMPARE(m_recorded->boxes.at(0).title, QStringLiteral("No connection"));
+    QCOMPARE(m_recorded->boxes.at(0).text, QStringLiteral("Connection to target failed, please reconnect and try again"));
     QVERIFY(!group.isRunning());
     QCOMPARE(started.count(), 0);
     QVERIFY(!table(group)->isEnabled());
@@ -389,14 +381,14 @@ void TestLiveGroups::liveConnectionLostWhileRunning()
     m_link.connectedFlag = 0;
     const int polls = m_link.requests.size();
     QTRY_COMPARE_WITH_TIMEOUT(stopped.count(), 1, 5000);
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).title, QStringLiteral("No connection"));
+    QCOMPARE(m_recorded->boxes.size(), 1);
+    QCOMPARE(m_recorded->boxes.at(0).title, QStringLiteral("No connection"));
     QVERIFY(!group.isRunning());
     QCOMPARE(button(group)->text(), QStringLiteral("RUN \nLIVE"));
     QVERIFY(!table(group)->isEnabled());
     // One box, not one per period.
     QTest::qWait(3 * GroupLiveRun::kPollPeriodMs);
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(m_recorded->boxes.size(), 1);
     QCOMPARE(m_link.requests.size(), polls);
 }
 
@@ -524,11 +516,11 @@ void TestLiveGroups::simulateOneInput()
     QCOMPARE(started.count(), 1);
     QVERIFY(!stopButton->isHidden());
     if (boxTitle.isEmpty()) {
-        QVERIFY(m_boxes.isEmpty());
+        QVERIFY(m_recorded->boxes.isEmpty());
     } else {
-        QCOMPARE(m_boxes.size(), 1);
-        QCOMPARE(m_boxes.at(0).title, boxTitle);
-        QCOMPARE(m_boxes.at(0).text, QStringLiteral("Input is not a valid number"));
+        QCOMPARE(m_recorded->boxes.size(), 1);
+        QCOMPARE(m_recorded->boxes.at(0).title, boxTitle);
+        QCOMPARE(m_recorded->boxes.at(0).text, QStringLiteral("Input is not a valid number"));
     }
     for (const char *name : {"frequencyElement", "temperatureElement", "viscosityElement", "densityElement"})
         QCOMPARE(this->element(group, name)->isEnabled(), !disabled.contains(QLatin1String(name)));
@@ -563,7 +555,7 @@ void TestLiveGroups::simulationAccumulates()
     QTest::mouseClick(simulateButton(element(group, "densityElement")), Qt::LeftButton);
     QCOMPARE(sentForceRecords().size(), 3);
     QCOMPARE(started.count(), 0);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_recorded->boxes.isEmpty());
 }
 
 void TestLiveGroups::simulationWithoutConnection()
@@ -575,9 +567,9 @@ void TestLiveGroups::simulationWithoutConnection()
     temperature->setText(QStringLiteral("20"));
     QTest::mouseClick(simulateButton(temperature), Qt::LeftButton);
 
-    QCOMPARE(m_boxes.size(), 1);
-    QCOMPARE(m_boxes.at(0).title, QStringLiteral("No connection"));
-    QCOMPARE(m_boxes.at(0).text, QStringLiteral("Connection to target failed, please reconnect and try again"));
+    QCOMPARE(m_recorded->boxes.size(), 1);
+    QCOMPARE(m_recorded->boxes.at(0).title, QStringLiteral("No connection"));
+    QCOMPARE(m_recorded->boxes.at(0).text, QStringLiteral("Connection to target failed, please reconnect and try again"));
     QVERIFY(m_link.requests.isEmpty());
     QCOMPARE(started.count(), 0);
     QVERIFY(group.findChild<QPushButton *>(QStringLiteral("stopSimulationButton"))->isHidden());
@@ -699,7 +691,7 @@ void TestLiveGroups::restoreFromTarget()
     QCOMPARE(sent.last().flowDacForceEnable, 0u);
     QCOMPARE(sent.last().flowDacForceValue, 0u);
     QCOMPARE(stopped.count(), stopSignals);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_recorded->boxes.isEmpty());
 }
 
 void TestLiveGroups::simulationRowsReadable_data()

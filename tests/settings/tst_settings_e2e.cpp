@@ -70,7 +70,6 @@ private:
     std::unique_ptr<WindowOnSimulator> m_run;
     CentralWidget *m_central = nullptr;
     TabSettings *m_page = nullptr;
-    QStringList m_boxes;
 };
 
 void TstSettingsE2e::initTestCase()
@@ -84,19 +83,11 @@ void TstSettingsE2e::init()
 {
     m_run = std::make_unique<WindowOnSimulator>();
     QVERIFY(m_run->simulatorOpen());
-    m_boxes.clear();
-    MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
-        m_boxes << r.title + ": " + r.text;
-        return QMessageBox::Ok;
-    });
 }
 
 void TstSettingsE2e::cleanup()
 {
     m_run.reset();
-    MessageBoxes::setHandler({});
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
 }
 
 void TstSettingsE2e::startWindow()
@@ -150,7 +141,7 @@ void TstSettingsE2e::editWriteAndReadBack()
     QCOMPARE(m_page->findChild<QLabel *>("lblCode")->text(), QStringLiteral("Electronic CODE: 7F"));
 
     editPage();
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_run->boxes().texts().isEmpty());
     pressAndWait("Write RAM", MSG_FLUID_TABLE_SET, 5);
 
     const SimConfiguration &ram = m_run->sim().target().ram();
@@ -197,7 +188,7 @@ void TstSettingsE2e::editWriteAndReadBack()
     QCOMPARE(bytesOf(m_run->sim().target().ram().hwConfig), bytesOf(writtenHw));
     QCOMPARE(bytesOf(m_run->window()->targetSet().calibConfig), bytesOf(written));
     QCOMPARE(bytesOf(m_run->window()->targetSet().hwConfig), bytesOf(writtenHw));
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(m_run->boxes().texts().isEmpty());
 }
 
 void TstSettingsE2e::liveRunInChosenUnits()

@@ -1,4 +1,6 @@
 #include "calc/flow_units.h"
+#include "widgets/message_boxes.h"
+#include "support/recorded_boxes.h"
 #include "link/target_set.h"
 #include "live/group_simulation.h"
 #include "live/group_simulation_element.h"
@@ -8,7 +10,6 @@
 #include "settings/group_flow_freq_scaling.h"
 #include "settings/group_temp_analog_scaling.h"
 #include "settings/tab_settings.h"
-#include "widgets/message_boxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -153,7 +154,9 @@ private slots:
     void projectFileCheck();
 
 private:
-    QStringList m_boxes;
+    QStringList boxes() const { return m_boxes->texts(QStringLiteral("|")); }
+
+    std::unique_ptr<RecordedBoxes> m_boxes;
 };
 
 void TstSettingsPage::initTestCase()
@@ -164,16 +167,12 @@ void TstSettingsPage::initTestCase()
 
 void TstSettingsPage::init()
 {
-    m_boxes.clear();
-    MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
-        m_boxes << r.title + "|" + r.text;
-        return QMessageBox::Ok;
-    });
+    m_boxes = std::make_unique<RecordedBoxes>();
 }
 
 void TstSettingsPage::cleanup()
 {
-    MessageBoxes::setHandler({});
+    m_boxes.reset();
 }
 
 void TstSettingsPage::updateRateRule_data()
@@ -201,19 +200,19 @@ void TstSettingsPage::updateRateRule()
     typeAndEnter(rate, "200");
     QCOMPARE(page.set.calibConfig.updateRate, 200u);
     page.box("cbDisplayUpdateRate")->setCurrentIndex(displayIndex);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 
     typeAndEnter(rate, typed);
     QFETCH(bool, warned);
-    QCOMPARE(m_boxes.size(), warned ? 1 : 0);
+    QCOMPARE(boxes().size(), warned ? 1 : 0);
     if (warned)
-        QVERIFY(m_boxes.first().contains("Display update rate cannot be equal or lower than update rate."));
+        QVERIFY(boxes().first().contains("Display update rate cannot be equal or lower than update rate."));
     QTEST(rate->text(), "shownAfter");
     QTEST(uint(page.set.calibConfig.updateRate), "stored");
 
     // Finishing the edit again without a change checks nothing.
     emit rate->editingFinished();
-    QCOMPARE(m_boxes.size(), warned ? 1 : 0);
+    QCOMPARE(boxes().size(), warned ? 1 : 0);
 }
 
 void TstSettingsPage::displayRateRule()
@@ -223,21 +222,21 @@ void TstSettingsPage::displayRateRule()
     typeAndEnter(page.line("leUpdateRate"), "500");
 
     display->setCurrentIndex(display->findText("500 ms"));
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(boxes().size(), 1);
     QCOMPARE(display->currentIndex(), 0);
 
     display->setCurrentIndex(display->findText("600 ms"));
-    QCOMPARE(m_boxes.size(), 1);
+    QCOMPARE(boxes().size(), 1);
     QCOMPARE(displaySettingsRateMs(page.set.calibConfig.displaySettings), 600);
 
     // A rejected choice goes back to the last accepted one, not to "Display Off".
     display->setCurrentIndex(display->findText("300 ms"));
-    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(boxes().size(), 2);
     QCOMPARE(display->currentText(), QStringLiteral("600 ms"));
     QCOMPARE(displaySettingsRateMs(page.set.calibConfig.displaySettings), 600);
 
     display->setCurrentIndex(0);
-    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(boxes().size(), 2);
     QCOMPARE(displaySettingsRateMs(page.set.calibConfig.displaySettings), 0);
 }
 
@@ -430,7 +429,7 @@ void TstSettingsPage::numberEntryIgnoresLocale()
     else if (editName == "leAlpha")
         value = c.alpha;
     QCOMPARE(value, stored);
-    QVERIFY(m_boxes.isEmpty());
+    QVERIFY(boxes().isEmpty());
 }
 
 void TstSettingsPage::compensation_data()
@@ -944,7 +943,7 @@ void TstSettingsPage::loadsDoNotWriteBackHalfUpdatedValues()
     QCOMPARE(freqRelay.size(), 0);
     QCOMPARE(voltRelay.size(), 0);
     QCOMPARE(units.size(), 0);
-    QCOMPARE(m_boxes.size(), 0);
+    QCOMPARE(boxes().size(), 0);
 
     QVERIFY2(std::memcmp(&page.set.calibConfig, &c, sizeof c) == 0, "calibration configuration changed");
     QVERIFY2(std::memcmp(&page.set.hwConfig, &h, sizeof h) == 0, "hardware configuration changed");
@@ -1037,7 +1036,7 @@ void TstSettingsPage::projectFileCheck()
     QCOMPARE(open.size(), opened ? 1 : 0);
     if (opened)
         QCOMPARE(open.first().at(0).toString(), path);
-    QCOMPARE(m_boxes, opened ? QStringList{} : QStringList{"Error|File is not a project File"});
+    QCOMPARE(boxes(), opened ? QStringList{} : QStringList{"Error|File is not a project File"});
 }
 
 QTEST_MAIN(TstSettingsPage)

@@ -2,6 +2,7 @@
 #include "link/frame_codec.h"
 #include "link/frame_decoder.h"
 #include "link/message_catalogue.h"
+#include "support/sim_process.h"
 
 #include <QtTest>
 
@@ -23,63 +24,6 @@ QByteArray le32(quint32 v)
 {
     return QByteArray(reinterpret_cast<const char *>(&v), 4);
 }
-
-// One pelmar-sim process; stopped with SIGTERM when the test is done with it.
-class SimProcess
-{
-public:
-    ~SimProcess()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.terminate();
-            if (!m_process.waitForFinished(5000))
-                m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-    // Starts the simulator and reads the device path from its first line.
-    bool start(const QStringList &args)
-    {
-        m_process.start(QStringLiteral(PELMAR_SIM_PATH), args);
-        if (!m_process.waitForStarted(kStartMs))
-            return false;
-        m_device = readLine(kStartMs);
-        return m_device.startsWith(QLatin1String("/dev/"));
-    }
-
-    QString readLine(int timeoutMs)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (!m_process.canReadLine() && clock.elapsed() < timeoutMs && m_process.state() == QProcess::Running)
-            m_process.waitForReadyRead(100);
-        return QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    }
-
-    // A control command on standard input; returns the answer line.
-    QString command(const QString &line)
-    {
-        m_process.write(line.toUtf8() + '\n');
-        return readLine(kAnswerMs);
-    }
-
-    // SIGTERM, and the exit code it leads to (-1 when it did not stop normally).
-    int stop()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(kStartMs) || m_process.exitStatus() != QProcess::NormalExit)
-            return -1;
-        return m_process.exitCode();
-    }
-
-    QProcess &process() { return m_process; }
-    QString device() const { return m_device; }
-
-private:
-    QProcess m_process;
-    QString m_device;
-};
 
 // The tool's end: a serial port and the response decoder.
 class Line

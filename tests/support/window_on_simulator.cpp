@@ -4,29 +4,41 @@
 #include "link/message_catalogue.h"
 #include "widgets/morvik_comm.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QTest>
 
 WindowOnSimulator::WindowOnSimulator()
     : m_sim(std::make_unique<SimBridge>())
 {
+    // Read by putting it back at once: the seam has no getter.
+    m_previousDialogs = FileDialogs::setHandler({});
+    FileDialogs::setHandler(m_previousDialogs);
 }
 
 // The window goes first: it must not see its converter vanish on the way out.
 WindowOnSimulator::~WindowOnSimulator()
 {
     m_window.reset();
+    FileDialogs::setHandler(m_previousDialogs);
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
 }
 
-bool WindowOnSimulator::start()
+void WindowOnSimulator::open(const QStringList &ports)
 {
-    m_window = std::make_unique<myMainWindow>(nullptr, QStringList{m_sim->portPath()});
+    m_window = std::make_unique<myMainWindow>(nullptr, ports.isEmpty() ? QStringList{m_sim->portPath()} : ports);
     QObject::connect(m_window->link(), &MorvikComm::sig_DataReceived, m_window.get(),
                      [this](unsigned int id, unsigned char *body) {
                          responses.append(id);
                          bodies.append(QByteArray(reinterpret_cast<const char *>(body), qMax(0, bodyLength(id))));
                      });
     m_window->show();
+}
+
+bool WindowOnSimulator::start()
+{
+    open();
     const bool ready = QTest::qWaitFor(
         [this] { return m_window->link()->connected() == 1 && responses.contains(responseId(MSG_HW_CONFIG_GET)); },
         kConnectTimeoutMs);

@@ -3,6 +3,8 @@
 #include "app/central_widget.h"
 #include "app/my_main_window.h"
 #include "app/sim_bridge.h"
+#include "support/recorded_boxes.h"
+#include "widgets/file_dialogs.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,8 +13,9 @@
 #include <functional>
 #include <memory>
 
-// The tool's main window on an in-process simulated converter over a pseudo-terminal, and every
-// response the window received, for end-to-end tests of the pages.
+// The tool's main window on an in-process simulated converter over a pseudo-terminal, every
+// response the window received and every box it showed, for end-to-end tests of the pages. Gone,
+// it leaves the box and file-dialog handlers as it found them and no wait cursor behind.
 class WindowOnSimulator
 {
 public:
@@ -23,9 +26,19 @@ public:
 
     bool simulatorOpen() const { return m_sim->isOpen(); }
     SimBridge &sim() { return *m_sim; }
+    // The converter comes back on another device node: a fresh simulator in place of this one.
+    SimBridge &replaceSimulator()
+    {
+        m_sim = std::make_unique<SimBridge>();
+        return *m_sim;
+    }
+    RecordedBoxes &boxes() { return m_boxes; }
     myMainWindow *window() const { return m_window.get(); }
     CentralWidget *central() const { return m_window ? m_window->centralPanel() : nullptr; }
 
+    // Opens the window on `ports` (the simulator's port when none is named) and records every
+    // answer it receives from then on; waits for nothing.
+    void open(const QStringList &ports = {});
     // Opens the window on the simulator's port; true once it is connected, has the hardware
     // configuration and the "New target detected" question is dismissed.
     bool start();
@@ -43,6 +56,8 @@ public:
     QVector<QByteArray> bodies;
 
 private:
+    RecordedBoxes m_boxes;
+    FileDialogs::Handler m_previousDialogs;
     std::unique_ptr<SimBridge> m_sim;
     std::unique_ptr<myMainWindow> m_window;
 };

@@ -1,4 +1,4 @@
-#include "../app/app_test_support.h"
+#include "table_test_support.h"
 #include "support/window_on_simulator.h"
 
 #include "app/central_widget.h"
@@ -25,6 +25,8 @@
 #include <memory>
 
 namespace {
+
+using table_test::tableTexts;
 
 constexpr int kSequenceTimeoutMs = 20000;
 constexpr int kCurve3 = 2;
@@ -60,18 +62,6 @@ QString fcvFile()
     return lines.join("\r\n") + "\r\n";
 }
 
-QStringList tableTexts(QTableWidget *table, int rows)
-{
-    QStringList out;
-    for (int r = 0; r < rows; ++r) {
-        QStringList cells;
-        for (int c = 0; c < table->columnCount(); ++c)
-            cells << (table->item(r, c) ? table->item(r, c)->text() : QStringLiteral("<none>"));
-        out << cells.join('|');
-    }
-    return out;
-}
-
 } // namespace
 
 // The calibration and fluid pages against the simulated target: what the engineer loads and activates
@@ -95,7 +85,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<WindowOnSimulator> m_run;
     CentralWidget *m_central = nullptr;
-    QStringList m_boxes;
 };
 
 void TstTablesE2e::initTestCase()
@@ -111,20 +100,11 @@ void TstTablesE2e::init()
     QVERIFY(m_dir->isValid());
     m_run = std::make_unique<WindowOnSimulator>();
     QVERIFY(m_run->simulatorOpen());
-    m_boxes.clear();
-    MessageBoxes::setHandler([this](const MessageBoxes::Request &r) {
-        m_boxes << r.title + ": " + r.text;
-        return QMessageBox::Ok;
-    });
 }
 
 void TstTablesE2e::cleanup()
 {
     m_run.reset();
-    MessageBoxes::setHandler({});
-    FileDialogs::setHandler({});
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
 }
 
 void TstTablesE2e::startWindow()
@@ -172,7 +152,7 @@ void TstTablesE2e::loadActivateWriteAndReadBack()
 
     load(curve3, "Load *.sav", savPath);
     load(fluid2, "Load *.fcv", fcvPath);
-    QCOMPARE(m_boxes, QStringList());
+    QCOMPARE(m_run->boxes().texts(), QStringList());
     findButton(curve3, "Activate")->click();
     findButton(fluid2, "Activate")->click();
     QCOMPARE(curve3->styleSheet(), QStringLiteral("QGroupBox {background-color: lightgreen;}"));
@@ -184,7 +164,7 @@ void TstTablesE2e::loadActivateWriteAndReadBack()
     const QStringList densityShown = tableTexts(fluid2->densityTable(), 4);
 
     pressAndWait("Write RAM", MSG_FLUID_TABLE_SET, 5);
-    QCOMPARE(m_boxes, QStringList());
+    QCOMPARE(m_run->boxes().texts(), QStringList());
     const SimConfiguration &ram = m_run->sim().target().ram();
     QCOMPARE(ram.calibConfig.activeCalibIndex, quint32(kCurve3));
     QCOMPARE(ram.calibConfig.activeFluidIndex, quint32(kFluid2));
@@ -248,7 +228,7 @@ void TstTablesE2e::loadActivateWriteAndReadBack()
     QCOMPARE(calibPage->activeCalibIndex(), quint32(kCurve3));
     QCOMPARE(fluidPage->activeFluidIndex(), quint32(kFluid2));
     QCOMPARE(bytesOf(m_run->window()->targetSet().calibTables[kCurve3]), bytesOf(ram.calibTables[kCurve3]));
-    QCOMPARE(m_boxes, QStringList());
+    QCOMPARE(m_run->boxes().texts(), QStringList());
 }
 
 QTEST_MAIN(TstTablesE2e)
