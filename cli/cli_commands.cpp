@@ -491,9 +491,7 @@ int CliCommands::flash()
     LinkController &link = m_session->link();
     FWUpdater updater;
     updater.setImage(image);
-    updater.setLink({[&link] { return link.connected(); },
-                     [&link](quint32 id, const void *body) { return link.queueRequest(id, body); },
-                     [&link] { link.restartAliveTimer(); }, [&link] { link.restartIdleTimer(); }});
+    updater.bindLink(link);
     QString backupFailure;
     if (!m_options.noBackup) {
         ChecksumLibrary *checksum = library.get();
@@ -513,13 +511,6 @@ int CliCommands::flash()
     enum class End { Running, Cancelled, ActivationRefused, Stopped, Restarted };
     End end = End::Running;
     QString stopReason;
-    QObject::connect(&link, &LinkController::sig_DataReceived, &updater, [&updater](unsigned int id, unsigned char *body) {
-        if (id == responseId(MSG_FIRMWARE_UPDATE_WRITE_PAGE) || id == responseId(MSG_FIRMWARE_UPDATE_ACTIVATE)) {
-            qv__pc_link__result_t result = recordFromBytes<qv__pc_link__result_t>(body);
-            updater.OnMorvikcomResponse(&result);
-        }
-        updater.onDataReceived(id, body);
-    });
     QObject::connect(&updater, &FWUpdater::sig_progress, &updater, [this, &updater](int percent, bool visible) {
         if (visible)
             m_progress.step(updater.step() >= FWUpdater::RestartBegin ? QStringLiteral("restart") : QStringLiteral("flash"),

@@ -6,7 +6,7 @@
 #include "expert/request_refused.h"
 #include "link/float_text.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
+#include "link/target_link.h"
 #include "link/target_set.h"
 #include "settings/number_validators.h"
 
@@ -31,7 +31,7 @@ QString floatLabel(double value)
 
 } // namespace
 
-GroupCrystalFactor::GroupCrystalFactor(const QString &title, MorvikComm *link, TargetSet *targetSet,
+GroupCrystalFactor::GroupCrystalFactor(const QString &title, TargetLink *link, TargetSet *targetSet,
                                        QWidget *parent)
     : QGroupBox(title, parent), m_link(link), m_targetSet(targetSet)
 {

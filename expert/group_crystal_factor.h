@@ -5,7 +5,7 @@
 #include <QGroupBox>
 #include <QMetaObject>
 
-class MorvikComm;
+class TargetLink;
 class QLabel;
 class QLineEdit;
 struct TargetSet;
@@ -16,7 +16,7 @@ class GroupCrystalFactor : public QGroupBox
 {
     Q_OBJECT
 public:
-    GroupCrystalFactor(const QString &title, MorvikComm *link, TargetSet *targetSet, QWidget *parent = nullptr);
+    GroupCrystalFactor(const QString &title, TargetLink *link, TargetSet *targetSet, QWidget *parent = nullptr);
 
 signals:
     void sig_LiveDataReceived(qv__pc_link__live_data_t liveDataIN);
@@ -41,7 +41,7 @@ private:
     bool storedValueUsable(Row row, double *stored);
     QLineEdit *makeNominalEdit(const char *name);
 
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
     TargetSet *m_targetSet = nullptr;
     QLineEdit *m_ohm = nullptr;
     QLineEdit *m_frequency = nullptr;

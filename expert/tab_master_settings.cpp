@@ -10,7 +10,7 @@
 #include "expert/master_code.h"
 #include "expert/request_refused.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
+#include "link/target_link.h"
 #include "link/target_set.h"
 #include "settings/number_validators.h"
 
@@ -29,7 +29,7 @@ int unitIndex(quint32 masterCode)
 
 } // namespace
 
-TabMasterSettings::TabMasterSettings(MorvikComm *link, TargetSet *targetSet, QWidget *parent)
+TabMasterSettings::TabMasterSettings(TargetLink *link, TargetSet *targetSet, QWidget *parent)
     : QWidget(parent), m_link(link), m_targetSet(targetSet)
 {
     setObjectName(QStringLiteral("TabMasterSettings"));

@@ -7,7 +7,7 @@
 #include "expert/tab_master_settings.h"
 #include "link/device_records.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
+#include "support/recording_link.h"
 #include "link/target_set.h"
 #include "tables/switch.h"
 
@@ -53,13 +53,13 @@ QPushButton *buttonWithText(QWidget *parent, const QString &text)
     qFatal("no button %s", qPrintable(text));
 }
 
-Force forceOf(const MorvikComm::Request &r)
+Force forceOf(const RecordingLink::Request &r)
 {
     return recordFromBytes<Force>(r.body);
 }
 
 // "ids" of the queued requests, e.g. "5,14".
-QString ids(const QVector<MorvikComm::Request> &requests)
+QString ids(const QVector<RecordingLink::Request> &requests)
 {
     QStringList list;
     for (const auto &r : requests)
@@ -131,7 +131,7 @@ private slots:
 private:
     void answerBoxes(QMessageBox::StandardButton question);
 
-    MorvikComm m_link;
+    RecordingLink m_link;
     std::unique_ptr<TargetSet> m_set;
     std::unique_ptr<TabMasterSettings> m_tab;
     QStringList m_boxes;

@@ -17,6 +17,7 @@ constexpr quint32 kDeviceId = 4711;
 struct Sent {
     quint32 id;
     QByteArray body;
+    LinkCompletion done; // how the updater hears this request's answer
 };
 
 struct FakeLink {
@@ -28,12 +29,19 @@ struct FakeLink {
     FirmwareLink bind()
     {
         return {[this] { return connected; },
-                [this](quint32 id, const void *body) {
+                [this](quint32 id, const void *body, LinkCompletion done) {
                     const int length = qMax(0, bodyLength(id));
-                    sent.append({id, QByteArray(static_cast<const char *>(body), body ? length : 0)});
+                    sent.append({id, QByteArray(static_cast<const char *>(body), body ? length : 0), std::move(done)});
                     return length;
                 },
                 [this] { ++aliveRestarts; }, [this] { ++idleRestarts; }};
+    }
+    // Answers request `index` as the link would; the answer may queue the next request at once.
+    void answer(int index, const QByteArray &body)
+    {
+        const Sent request = sent.at(index);
+        QVERIFY(request.done);
+        request.done(LinkReply::fromAnswer(request.id, reinterpret_cast<const unsigned char *>(body.constData())));
     }
     QVector<int> pageOffsets() const
     {
@@ -146,12 +154,10 @@ bool TestFWUpdater::runUntil(const std::function<bool()> &done, int limit, quint
         tick();
         // Answer what was queued since the last tick, as the link would deliver it.
         while (m_answered < m_link.sent.size()) {
-            // A copy: the answer queues the next request at once, which may move the list.
-            const quint32 id = m_link.sent.at(m_answered++).id;
-            if (id == MSG_FIRMWARE_UPDATE_WRITE_PAGE || (answerActivation && id == MSG_FIRMWARE_UPDATE_ACTIVATE)) {
-                m_result.result = id == MSG_FIRMWARE_UPDATE_WRITE_PAGE ? pageResult : 0;
-                m_updater->OnMorvikcomResponse(&m_result);
-            }
+            const int index = m_answered++;
+            const quint32 id = m_link.sent.at(index).id;
+            if (id == MSG_FIRMWARE_UPDATE_WRITE_PAGE || (answerActivation && id == MSG_FIRMWARE_UPDATE_ACTIVATE))
+                m_link.answer(index, le32(id == MSG_FIRMWARE_UPDATE_WRITE_PAGE ? pageResult : 0));
         }
     }
     return done();
@@ -433,7 +439,8 @@ void TestFWUpdater::stopEndsAnyStep()
 void TestFWUpdater::answerBackupRead(bool partly)
 {
     while (m_answered < m_link.sent.size()) {
-        const Sent &s = m_link.sent.at(m_answered++);
+        const int index = m_answered++;
+        const Sent &s = m_link.sent.at(index);
         QByteArray body;
         switch (s.id) {
         case MSG_GET_ID: {
@@ -473,7 +480,7 @@ void TestFWUpdater::answerBackupRead(bool partly)
         default:
             continue;
         }
-        m_updater->onDataReceived(responseId(s.id), reinterpret_cast<unsigned char *>(body.data()));
+        m_link.answer(index, body);
     }
 }
 
