@@ -603,9 +603,9 @@ void LinkController::stepWaiting()
             const LinkCompletion done = removeOutstanding();
             m_state = State::Idle;
             m_aliveStarted = now();
-            emit sig_DataReceived(responseId(abandoned), result.data());
             if (done)
                 done(LinkReply::noAnswer(abandoned, kResultTimedOut));
+            emit sig_DataReceived(responseId(abandoned), result.data());
             return;
         }
         // An answer that began and broke off was this send's: no other answer is owed for it.
@@ -641,13 +641,11 @@ void LinkController::stepWaiting()
         // Sends of this request beyond the one answered may still be answered later.
         noteOwedAnswers(m_outstandingId, m_outstandingSends - 1);
         const LinkCompletion done = removeOutstanding();
-        // Copied now: the window's receivers may run a nested event loop.
-        const LinkReply reply = done ? LinkReply::fromAnswer(m_outstandingId, delivery.body.data()) : LinkReply();
         m_state = State::Idle;
         emit sig_AnswerArrived(delivery.id);
-        emit sig_DataReceived(delivery.id, delivery.body.data());
         if (done)
-            done(reply);
+            done(LinkReply::fromAnswer(m_outstandingId, delivery.body.data()));
+        emit sig_DataReceived(delivery.id, delivery.body.data());
     }
 }
 

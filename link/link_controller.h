@@ -62,7 +62,8 @@ public:
     using TargetLink::queueRequest;
     // Copies bodyLength(id) bytes of `body` (null allowed when that is 0) into the queue; returns
     // that length, or -1 when the id is no assigned request id or all slots are taken. `done` gets the
-    // answer (after sig_DataReceived), the link's time-out, or the loss; a link destroyed first calls nothing.
+    // answer or the link's time-out just before sig_DataReceived hands it to everyone, or the loss just
+    // after sig_ConnectionChanged; a link destroyed first calls nothing.
     int queueRequest(quint32 id, const void *body, LinkCompletion done) override;
     // For requests where only the newest body matters (forcing): a not yet sent request of this id,
     // queued here too, takes the new body; with the queue full the request waits for the next free slot instead of

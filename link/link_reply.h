@@ -28,7 +28,7 @@ struct LinkReply {
     static LinkReply lost(quint32 requestId);
 };
 
-// Called on the link's thread, once, after the link has handed the answer to the window's dispatch.
+// Called on the link's thread, once; the asker hears its answer before the window's dispatch does.
 using LinkCompletion = std::function<void(const LinkReply &reply)>;
 
 // Every acknowledgement and memory copy is answered with the result record alone.
