@@ -95,6 +95,8 @@ private slots:
     void onlyNonEmptyPagesAreSentInOrder();
     void failedPageWriteStillAdvances();
     void unansweredPageIsSentAgain();
+    void answerNoLongerAwaitedIsIgnored();
+    void answerAfterTheUpdaterIsGoneIsDropped();
     void silentConverterEndsTheUpdate_data();
     void silentConverterEndsTheUpdate();
     void activation_data();
@@ -219,6 +221,48 @@ void TestFWUpdater::unansweredPageIsSentAgain()
     m_updater->OnMorvikcomResponse(&m_result);
     tick(2);
     QCOMPARE(m_link.pageOffsets(), (QVector<int>{512, 512, 1024}));
+}
+
+void TestFWUpdater::answerNoLongerAwaitedIsIgnored()
+{
+    m_updater->setImage(imageWithPages({1, 2}));
+    m_updater->start();
+    tick(); // page 1 goes out
+    m_now += FWUpdater::kPageResendMs + 1;
+    tick(2); // and again, unanswered
+    QCOMPARE(m_link.pageOffsets(), (QVector<int>{512, 512}));
+    // The first send's answer is page 1's all the same: page 2 follows.
+    m_link.answer(0, le32(0));
+    QCOMPARE(m_link.pageOffsets(), (QVector<int>{512, 512, 1024}));
+    // The repeat's answer comes late, while page 2 is awaited: it must not count for page 2.
+    m_link.answer(1, le32(0));
+    tick(2);
+    QCOMPARE(m_link.pageOffsets(), (QVector<int>{512, 512, 1024}));
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE), 0);
+    QCOMPARE(m_updater->step(), int(FWUpdater::AwaitPage));
+    // A loss ends nothing by itself (the link's connected flag does); it is no answer either.
+    m_link.sent.at(2).done(LinkReply::lost(MSG_FIRMWARE_UPDATE_WRITE_PAGE));
+    tick();
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE), 0);
+    m_link.answer(2, le32(0));
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE), 1);
+}
+
+void TestFWUpdater::answerAfterTheUpdaterIsGoneIsDropped()
+{
+    QTemporaryDir dir;
+    TargetSet written;
+    m_updater->setBackup([&](const TargetSet &set, const QString &) { written = set; return QString(); }, dir.path(),
+                         nullptr);
+    m_updater->setImage(imageWithPages({0}));
+    m_updater->start();
+    tick(2);
+    QCOMPARE(m_link.sent.size(), 13);
+    // The window deletes the updater of a stopped update while its backup read is still queued.
+    m_updater.reset();
+    answerBackupRead();
+    QCOMPARE(m_answered, 13);
+    QCOMPARE(written.hwConfig.masterCode, 0u);
 }
 
 void TestFWUpdater::silentConverterEndsTheUpdate_data()

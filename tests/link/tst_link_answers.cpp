@@ -51,6 +51,9 @@ class TestLinkAnswers : public QObject
 {
     Q_OBJECT
 private slots:
+    void replyOfAnAnswer_data();
+    void replyOfAnAnswer();
+
     void initTestCase();
     void init();
     void cleanup();
@@ -67,6 +70,48 @@ private:
     std::unique_ptr<LinkController> m_link;
     QElapsedTimer m_clock;
 };
+
+void TestLinkAnswers::replyOfAnAnswer_data()
+{
+    QTest::addColumn<quint32>("requestId");
+    QTest::addColumn<QByteArray>("body"); // the first bytes of the answer; the rest is zero
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<quint32>("result");
+
+    const auto answered = int(LinkReply::Outcome::Answered);
+    const auto refused = int(LinkReply::Outcome::Refused);
+    QTest::newRow("write acknowledged") << quint32(MSG_CALIB_TABLE_SET) << QByteArray::fromHex("00000000") << answered << 0u;
+    QTest::newRow("write refused") << quint32(MSG_HW_CONFIG_SET) << QByteArray::fromHex("03000000") << refused << 3u;
+    QTest::newRow("result in the high byte") << quint32(MSG_CALIB_CONFIG_SET) << QByteArray::fromHex("00000001") << refused
+                                             << 0x01000000u;
+    QTest::newRow("store refused") << quint32(MSG_CALIB_FLUID_DATA_TO_FLASH) << QByteArray::fromHex("15000000") << refused << 21u;
+    QTest::newRow("page refused") << quint32(MSG_FIRMWARE_UPDATE_WRITE_PAGE) << QByteArray::fromHex("07000000") << refused << 7u;
+    // Records are no results, whatever their first word holds.
+    QTest::newRow("table read") << quint32(MSG_CALIB_TABLE_GET) << QByteArray::fromHex("04000000") << answered << 0u;
+    QTest::newRow("identification") << quint32(MSG_GET_ID) << QByteArray::fromHex("01000000") << answered << 0u;
+    QTest::newRow("forcing echo") << quint32(MSG_FORCE_MEASUREMENT_SET) << QByteArray::fromHex("01000000") << answered << 0u;
+}
+
+void TestLinkAnswers::replyOfAnAnswer()
+{
+    QFETCH(quint32, requestId);
+    QFETCH(QByteArray, body);
+    QFETCH(int, outcome);
+    QFETCH(quint32, result);
+
+    QByteArray answer(bodyLength(responseId(requestId)), '\0');
+    answer.replace(0, body.size(), body);
+    const LinkReply reply = LinkReply::fromAnswer(requestId, reinterpret_cast<const unsigned char *>(answer.constData()));
+    QCOMPARE(int(reply.outcome), outcome);
+    QCOMPARE(reply.result(), result);
+    QCOMPARE(reply.requestId, requestId);
+    QCOMPARE(reply.body, answer);
+
+    const LinkReply lost = LinkReply::lost(requestId);
+    QCOMPARE(int(lost.outcome), int(LinkReply::Outcome::Lost));
+    QVERIFY(lost.body.isEmpty());
+    QCOMPARE(lost.result(), 0u);
+}
 
 void TestLinkAnswers::initTestCase()
 {
