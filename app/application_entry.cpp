@@ -1,55 +1,28 @@
 #include "app/application_entry.h"
 
-#include "app/app_log.h"
 #include "app/launch_options.h"
-#include "app/message_boxes.h"
 #include "app/my_main_window.h"
-#include "app/simulator_process.h"
-#include "app/stall_watchdog.h"
-#include "app/termination_signals.h"
-#include "link/morvik_comm.h"
+#include "services/app_log.h"
+#include "services/instance_lock.h"
+#include "services/simulator_process.h"
+#include "services/stall_watchdog.h"
+#include "services/termination_signals.h"
+#include "widgets/message_boxes.h"
+#include "widgets/morvik_comm.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLockFile>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTimer>
 
 #include <memory>
 
-#include <unistd.h>
-
-namespace {
-
-constexpr int kLockWaitMs = 100;
-
-} // namespace
-
-QString pelmarLockPath()
-{
-    // The user's own runtime folder: another user's instance, or a lock this user may not remove,
-    // never stands in the way.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty())
-        return QDir(runtime).absoluteFilePath(QStringLiteral("880415.lock"));
-    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("880415-%1.lock").arg(::getuid()));
-}
-
 int runPelmar(const LaunchOptions &options)
 {
-    // Taken before the window exists: a second instance must not probe the first one's port.
-    QLockFile lock(pelmarLockPath());
-    // A lock is stale only when its process is gone (then it is taken over), never for its age: an
-    // instance that has run for hours keeps it.
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(kLockWaitMs)) {
+    InstanceLock lock;
+    if (!lock.take()) {
         QString text = QStringLiteral("You already have this app running.\r\nOnly one instance is allowed.");
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        if (lock.getLockInfo(&pid, &host, &application))
+        if (const qint64 pid = lock.holderPid())
             text += QStringLiteral("\r\n") + QCoreApplication::translate("ApplicationEntry", "The running instance is process %1.").arg(pid);
         MessageBoxes::show({nullptr, QMessageBox::Warning, QString(), text, QMessageBox::Ok});
         return 1;

@@ -1,12 +1,12 @@
 // The read-backs of CentralWidget: verification after a write and the comparison view.
 #include "app/central_widget.h"
 
-#include "app/app_log.h"
 #include "app/compare_dialog.h"
-#include "app/message_boxes.h"
 #include "link/config_sequences.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
+#include "services/app_log.h"
+#include "widgets/message_boxes.h"
+#include "widgets/morvik_comm.h"
 
 #include <QApplication>
 #include <QLabel>

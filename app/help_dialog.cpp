@@ -1,8 +1,8 @@
 #include "app/help_dialog.h"
 
-#include "app/app_log.h"
 #include "app/desktop_opener.h"
-#include "app/message_boxes.h"
+#include "services/app_log.h"
+#include "widgets/message_boxes.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/application_entry.h"
 #include "app/launch_options.h"
-#include "app/support_log.h"
 #include "app/translations.h"
+#include "services/support_log.h"
 
 #include <QApplication>
 #include <QIcon>

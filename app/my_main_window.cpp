@@ -1,14 +1,14 @@
 #include "app/my_main_window.h"
 
-#include "app/app_log.h"
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
 #include "app/help_dialog.h"
-#include "app/lamp_style.h"
-#include "firmware/tab_firmware_update.h"
+#include "app/tab_firmware_update.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
 #include "link/response_decoding.h"
+#include "services/app_log.h"
+#include "widgets/lamp_style.h"
+#include "widgets/morvik_comm.h"
 
 #include <QApplication>
 

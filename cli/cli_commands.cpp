@@ -1,7 +1,5 @@
 #include "cli/cli_commands.h"
 
-#include "app/simulator_process.h"
-#include "app/termination_signals.h"
 #include "cli/cli_log.h"
 #include "cli/live_csv.h"
 #include "cli/port_survey.h"
@@ -17,6 +15,8 @@
 #include "link/link_controller.h"
 #include "link/message_catalogue.h"
 #include "link/sequence_progress.h"
+#include "services/simulator_process.h"
+#include "services/termination_signals.h"
 
 #include <QDateTime>
 #include <QDir>

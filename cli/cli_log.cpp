@@ -1,7 +1,7 @@
 #include "cli/cli_log.h"
 
-#include "app/support_log.h"
 #include "cli/cli_options.h"
+#include "services/support_log.h"
 
 #include <QDir>
 #include <QFile>

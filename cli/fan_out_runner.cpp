@@ -1,10 +1,10 @@
 #include "cli/fan_out_runner.h"
 
-#include "app/termination_signals.h"
 #include "cli/cli_commands.h"
 #include "cli/cli_log.h"
 #include "link/link_controller.h"
 #include "link/port_discovery.h"
+#include "services/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QDir>

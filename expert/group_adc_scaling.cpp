@@ -1,8 +1,8 @@
 #include "expert/group_adc_scaling.h"
 
-#include "expert/dac_adjustment.h"
+#include "calc/dac_adjustment.h"
 #include "link/float_text.h"
-#include "settings/number_validators.h"
+#include "widgets/number_validators.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,14 +1,14 @@
 #include "expert/group_crystal_factor.h"
 
-#include "app/message_boxes.h"
-#include "expert/crystal_factors.h"
+#include "calc/crystal_factors.h"
 #include "expert/expert_log.h"
-#include "expert/request_refused.h"
 #include "link/float_text.h"
 #include "link/message_catalogue.h"
 #include "link/target_link.h"
 #include "link/target_set.h"
-#include "settings/number_validators.h"
+#include "widgets/message_boxes.h"
+#include "widgets/number_validators.h"
+#include "widgets/request_refused.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,12 +1,12 @@
 #include "expert/group_led_mode.h"
 
-#include "app/message_boxes.h"
+#include "calc/master_code.h"
 #include "expert/expert_log.h"
-#include "expert/master_code.h"
-#include "expert/request_refused.h"
 #include "link/message_catalogue.h"
 #include "link/target_link.h"
 #include "link/target_set.h"
+#include "widgets/message_boxes.h"
+#include "widgets/request_refused.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

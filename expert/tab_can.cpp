@@ -1,9 +1,9 @@
 #include "expert/tab_can.h"
 
-#include "expert/can_settings.h"
-#include "expert/master_code.h"
+#include "calc/can_settings.h"
+#include "calc/master_code.h"
 #include "link/target_set.h"
-#include "tables/switch.h"
+#include "widgets/switch.h"
 
 #include <QComboBox>
 #include <QGridLayout>

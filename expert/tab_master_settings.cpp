@@ -1,18 +1,18 @@
 #include "expert/tab_master_settings.h"
 
-#include "app/message_boxes.h"
-#include "expert/dac_adjustment.h"
+#include "calc/dac_adjustment.h"
+#include "calc/master_code.h"
 #include "expert/expert_log.h"
 #include "expert/group_adc_scaling.h"
 #include "expert/group_crystal_factor.h"
 #include "expert/group_led_mode.h"
 #include "expert/group_master_code.h"
-#include "expert/master_code.h"
-#include "expert/request_refused.h"
 #include "link/message_catalogue.h"
 #include "link/target_link.h"
 #include "link/target_set.h"
-#include "settings/number_validators.h"
+#include "widgets/message_boxes.h"
+#include "widgets/number_validators.h"
+#include "widgets/request_refused.h"
 
 #include <QCloseEvent>
 #include <QGridLayout>

@@ -1,9 +1,9 @@
 #include "files/project_file.h"
 
+#include "calc/settings_rules.h"
 #include "files/checksum_library.h"
 #include "files/input_file.h"
 #include "files/project_text.h"
-#include "settings/settings_rules.h"
 
 #include <QCoreApplication>
 #include <QDir>

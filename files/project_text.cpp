@@ -490,3 +490,10 @@ int getFileIDfromLine(const QString &line)
     const int value = tag.toInt(&ok, 10);
     return ok ? value : -1;
 }
+
+QByteArray projectPartBytes(const TargetSet &targetSet)
+{
+    TargetSet part;
+    applyProjectPart(targetSet, part);
+    return QByteArray(reinterpret_cast<const char *>(&part), int(sizeof(TargetSet)));
+}

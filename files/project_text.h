@@ -32,6 +32,10 @@ ProjectParse parseProjectText(const QByteArray &text);
 // Lays the project part of `image` over `targetSet`; every other field keeps its value.
 void applyProjectPart(const TargetSet &image, TargetSet &targetSet);
 
+// The project part of a target set, laid over a cleared one: two sets hold the same project
+// exactly when these bytes are equal.
+QByteArray projectPartBytes(const TargetSet &targetSet);
+
 // The tag of a line: "$1000:" gives 1000, "HW:Config" -1.
 int getFileIDfromLine(const QString &line);
 

@@ -1,5 +1,5 @@
 // Feeds arbitrary text to the calibration file parser and checks the curve it accepts.
-#include "tables/calibration_file.h"
+#include "files/calibration_file.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the fluid file import and checks that what it accepts survives a save and a
 // second import unchanged.
-#include "tables/fluid_file.h"
+#include "files/fluid_file.h"
 
 #include <cstddef>
 #include <cstdint>

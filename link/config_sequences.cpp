@@ -1,6 +1,5 @@
 #include "link/config_sequences.h"
 
-#include "files/project_text.h"
 #include "link/message_catalogue.h"
 #include "link/sequence_progress.h"
 
@@ -76,11 +75,4 @@ QVector<SequenceRequest> writeSequence(const TargetSet &targetSet, int memory)
     if (const quint32 store = storeRequestId(memory))
         requests.append(SequenceRequest{store, {}});
     return requests;
-}
-
-QByteArray projectPartBytes(const TargetSet &targetSet)
-{
-    TargetSet part;
-    applyProjectPart(targetSet, part);
-    return QByteArray(reinterpret_cast<const char *>(&part), int(sizeof(TargetSet)));
 }

@@ -29,7 +29,3 @@ quint32 storeRequestId(int memory);
 QVector<SequenceRequest> readSequence(int memory);
 // Write RAM, INT or EXT: the RAM write, then the store (if any).
 QVector<SequenceRequest> writeSequence(const TargetSet &targetSet, int memory);
-
-// The project part of a target set, laid over a cleared one: two sets hold the same project
-// exactly when these bytes are equal.
-QByteArray projectPartBytes(const TargetSet &targetSet);

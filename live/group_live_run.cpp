@@ -1,10 +1,10 @@
 #include "live/group_live_run.h"
 
-#include "app/message_boxes.h"
+#include "calc/live_flow_display.h"
 #include "link/message_catalogue.h"
 #include "link/target_link.h"
-#include "live/live_flow_display.h"
 #include "live/live_log.h"
+#include "widgets/message_boxes.h"
 
 #include <QAbstractItemView>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "live/group_live_trend.h"
 
-#include "live/live_flow_display.h"
+#include "calc/live_flow_display.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,11 +1,11 @@
 #include "live/group_simulation.h"
 
-#include "app/message_boxes.h"
+#include "calc/live_flow_display.h"
 #include "link/message_catalogue.h"
 #include "link/target_link.h"
 #include "live/group_simulation_element.h"
-#include "live/live_flow_display.h"
 #include "live/live_log.h"
+#include "widgets/message_boxes.h"
 
 #include <QEvent>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "live/group_simulation_element.h"
 
-#include "live/my_line_edit.h"
+#include "widgets/my_line_edit.h"
 
 #include <QEvent>
 #include <QFontMetrics>

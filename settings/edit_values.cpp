@@ -1,6 +1,6 @@
 #include "settings/edit_values.h"
 
-#include "settings/flow_units.h"
+#include "calc/flow_units.h"
 
 #include <QLineEdit>
 #include <QSignalBlocker>

@@ -1,6 +1,6 @@
 #include "settings/group_analog_temp_input.h"
 
-#include "settings/flow_units.h"
+#include "calc/flow_units.h"
 #include "settings/group_analog_temp_input_element.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "settings/group_flow_analog_scaling.h"
 
-#include "live/my_line_edit.h"
 #include "settings/edit_values.h"
-#include "settings/number_validators.h"
+#include "widgets/my_line_edit.h"
+#include "widgets/number_validators.h"
 
 #include <QHBoxLayout>
 

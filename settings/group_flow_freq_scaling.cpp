@@ -1,8 +1,8 @@
 #include "settings/group_flow_freq_scaling.h"
 
-#include "live/my_line_edit.h"
-#include "settings/flow_units.h"
-#include "settings/number_validators.h"
+#include "calc/flow_units.h"
+#include "widgets/my_line_edit.h"
+#include "widgets/number_validators.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "settings/group_temp_analog_scaling.h"
 
-#include "live/my_line_edit.h"
+#include "calc/flow_units.h"
 #include "settings/edit_values.h"
-#include "settings/flow_units.h"
-#include "settings/number_validators.h"
+#include "widgets/my_line_edit.h"
+#include "widgets/number_validators.h"
 
 #include <QComboBox>
 #include <QSignalBlocker>

@@ -1,20 +1,20 @@
 #include "settings/tab_settings.h"
 
-#include "app/file_dialogs.h"
-#include "app/message_boxes.h"
+#include "calc/flow_units.h"
+#include "calc/settings_rules.h"
 #include "link/target_set.h"
 #include "live/group_live_run.h"
 #include "live/group_live_trend.h"
 #include "live/group_simulation.h"
-#include "live/my_line_edit.h"
-#include "settings/flow_units.h"
 #include "settings/group_analog_temp_input.h"
 #include "settings/group_flow_analog_scaling.h"
 #include "settings/group_flow_freq_scaling.h"
 #include "settings/group_temp_analog_scaling.h"
-#include "settings/number_validators.h"
 #include "settings/settings_log.h"
-#include "settings/settings_rules.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/message_boxes.h"
+#include "widgets/my_line_edit.h"
+#include "widgets/number_validators.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,14 @@
 #include "settings/tab_settings.h"
 
+#include "calc/flow_units.h"
+#include "calc/settings_rules.h"
 #include "link/target_set.h"
-#include "live/my_line_edit.h"
-#include "settings/flow_units.h"
 #include "settings/group_analog_temp_input.h"
 #include "settings/group_flow_analog_scaling.h"
 #include "settings/group_flow_freq_scaling.h"
 #include "settings/group_temp_analog_scaling.h"
 #include "settings/settings_log.h"
-#include "settings/settings_rules.h"
+#include "widgets/my_line_edit.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "sim/live_model.h"
 
-#include "expert/dac_adjustment.h"
+#include "calc/dac_adjustment.h"
 #include "sim/sim_configuration.h"
 
 #include <cmath>

@@ -2,14 +2,14 @@
 
 #include "files/input_file.h"
 
-#include "app/message_boxes.h"
-#include "curves/morvik_graph.h"
+#include "files/calibration_file.h"
 #include "files/checksum_library.h"
 #include "link/float_text.h"
-#include "tables/calibration_file.h"
 #include "tables/delegate_calib.h"
-#include "app/file_dialogs.h"
+#include "tables/morvik_graph.h"
 #include "tables/tables_log.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/message_boxes.h"
 
 #include <QFile>
 #include <QFileInfo>

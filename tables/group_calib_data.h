@@ -1,7 +1,7 @@
 #pragma once
 
+#include "curves/calibration_curve_data.h"
 #include "link/device_records.h"
-#include "tables/calibration_curve_data.h"
 
 #include <QGroupBox>
 #include <QString>

@@ -4,14 +4,14 @@
 
 #include <QBuffer>
 
-#include "app/message_boxes.h"
-#include "curves/morvik_graph.h"
-#include "tables/calibration_curve_data.h"
+#include "curves/calibration_curve_data.h"
+#include "files/fluid_file.h"
 #include "tables/delegate_fluid.h"
-#include "app/file_dialogs.h"
-#include "tables/fluid_file.h"
-#include "tables/switch.h"
+#include "tables/morvik_graph.h"
 #include "tables/tables_log.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/message_boxes.h"
+#include "widgets/switch.h"
 
 #include <QFile>
 #include <QFileInfo>

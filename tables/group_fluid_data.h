@@ -1,7 +1,7 @@
 #pragma once
 
+#include "curves/fluid_point_list.h"
 #include "link/device_records.h"
-#include "tables/fluid_point_list.h"
 
 #include <QGroupBox>
 #include <QMetaObject>

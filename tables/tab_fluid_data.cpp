@@ -1,8 +1,8 @@
 #include "tables/tab_fluid_data.h"
 
 #include "tables/group_fluid_data.h"
-#include "tables/table_groups.h"
 #include "tables/tables_log.h"
+#include "widgets/table_groups.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

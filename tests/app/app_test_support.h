@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/central_widget.h"
-#include "app/message_boxes.h"
 #include "link/device_records.h"
+#include "widgets/message_boxes.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

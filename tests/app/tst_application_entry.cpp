@@ -3,7 +3,8 @@
 #include "app/application_entry.h"
 #include "app/launch_options.h"
 #include "app/my_main_window.h"
-#include "app/simulator_process.h"
+#include "services/instance_lock.h"
+#include "services/simulator_process.h"
 
 #include <QApplication>
 #include <QFile>

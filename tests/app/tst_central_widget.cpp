@@ -5,10 +5,10 @@
 #include "app/dialog_reonnect.h"
 #include "app/help_dialog.h"
 #include "app/my_main_window.h"
-#include "app/support_log.h"
+#include "app/tab_firmware_update.h"
 #include "expert/tab_master_settings.h"
-#include "firmware/tab_firmware_update.h"
 #include "link/target_set.h"
+#include "services/support_log.h"
 #include "settings/tab_settings.h"
 
 #include <QApplication>

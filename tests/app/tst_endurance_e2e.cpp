@@ -5,7 +5,7 @@
 #include "app/dialog_reonnect.h"
 #include "app/my_main_window.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
+#include "widgets/morvik_comm.h"
 
 #include <QtTest>
 

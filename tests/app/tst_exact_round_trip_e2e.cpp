@@ -2,15 +2,15 @@
 #include "support/window_on_simulator.h"
 
 #include "app/dialog_reonnect.h"
-#include "app/file_dialogs.h"
 #include "link/float_text.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
-#include "sim/sim_configuration.h"
 #include "settings/tab_settings.h"
+#include "sim/sim_configuration.h"
 #include "tables/group_fluid_data.h"
 #include "tables/tab_calibration_data.h"
 #include "tables/tab_fluid_data.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/morvik_comm.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 // documentation folder once installed.
 #include "app/desktop_opener.h"
 #include "app/help_dialog.h"
-#include "app/message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QCoreApplication>
 #include <QDir>

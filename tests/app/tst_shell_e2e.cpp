@@ -4,11 +4,11 @@
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
 #include "app/my_main_window.h"
-#include "link/message_catalogue.h"
 #include "link/frame_codec.h"
-#include "link/morvik_comm.h"
+#include "link/message_catalogue.h"
 #include "live/group_simulation.h"
 #include "settings/tab_settings.h"
+#include "widgets/morvik_comm.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

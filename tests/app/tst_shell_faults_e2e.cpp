@@ -3,14 +3,14 @@
 
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
-#include "app/lamp_style.h"
 #include "app/my_main_window.h"
 #include "link/frame_codec.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
 #include "settings/tab_settings.h"
 #include "tables/tab_calibration_data.h"
 #include "tables/tab_fluid_data.h"
+#include "widgets/lamp_style.h"
+#include "widgets/morvik_comm.h"
 
 #include <QApplication>
 #include <QDir>

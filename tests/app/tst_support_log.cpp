@@ -1,4 +1,4 @@
-#include "app/support_log.h"
+#include "services/support_log.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "support/window_on_simulator.h"
 
 #include "app/compare_dialog.h"
-#include "app/message_boxes.h"
-#include "app/support_log.h"
 #include "files/project_file.h"
 #include "link/link_controller.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
+#include "services/support_log.h"
 #include "sim/sim_configuration.h"
+#include "widgets/message_boxes.h"
+#include "widgets/morvik_comm.h"
 
 #include <QPushButton>
 #include <QStandardItemModel>

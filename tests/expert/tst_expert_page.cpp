@@ -1,4 +1,3 @@
-#include "app/message_boxes.h"
 #include "expert/group_adc_scaling.h"
 #include "expert/group_crystal_factor.h"
 #include "expert/group_led_mode.h"
@@ -9,7 +8,8 @@
 #include "link/message_catalogue.h"
 #include "support/recording_link.h"
 #include "link/target_set.h"
-#include "tables/switch.h"
+#include "widgets/message_boxes.h"
+#include "widgets/switch.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,11 +4,11 @@
 
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
-#include "app/file_dialogs.h"
 #include "app/my_main_window.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
 #include "settings/tab_settings.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/morvik_comm.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,7 +2,6 @@
 #include "project_fixtures.h"
 
 #include "app/central_widget.h"
-#include "app/file_dialogs.h"
 #include "app/my_main_window.h"
 #include "files/checksum_library.h"
 #include "files/project_file.h"
@@ -10,6 +9,7 @@
 #include "link/target_set.h"
 #include "settings/group_flow_freq_scaling.h"
 #include "settings/tab_settings.h"
+#include "widgets/file_dialogs.h"
 
 #include <QApplication>
 #include <QDir>

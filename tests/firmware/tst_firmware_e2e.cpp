@@ -4,19 +4,19 @@
 #include "app/sim_bridge.h"
 
 #include "app/central_widget.h"
-#include "app/file_dialogs.h"
-#include "app/support_log.h"
-#include "files/project_file.h"
-#include "files/project_text.h"
 #include "app/dialog_reonnect.h"
 #include "app/my_main_window.h"
+#include "app/tab_firmware_update.h"
+#include "files/project_file.h"
+#include "files/project_text.h"
 #include "firmware/fw_updater.h"
-#include "firmware/tab_firmware_update.h"
 #include "link/config_sequences.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
+#include "services/support_log.h"
 #include "settings/tab_settings.h"
 #include "sim/sim_control.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/morvik_comm.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

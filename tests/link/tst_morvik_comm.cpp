@@ -3,8 +3,8 @@
 #include "link/frame_codec.h"
 #include "link/link_controller.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
 #include "link/port_discovery.h"
+#include "widgets/morvik_comm.h"
 
 #include <QProcess>
 #include <QSerialPort>

@@ -1,11 +1,11 @@
 #include "app/central_widget.h"
-#include "app/message_boxes.h"
 #include "app/my_main_window.h"
-#include "link/morvik_comm.h"
 #include "live/group_live_run.h"
 #include "live/group_simulation.h"
 #include "live/group_simulation_element.h"
 #include "settings/tab_settings.h"
+#include "widgets/message_boxes.h"
+#include "widgets/morvik_comm.h"
 
 #include <QProcess>
 #include <QPushButton>

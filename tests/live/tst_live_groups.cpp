@@ -1,11 +1,11 @@
-#include "app/message_boxes.h"
 #include "link/device_records.h"
 #include "link/message_catalogue.h"
 #include "support/recording_link.h"
 #include "live/group_live_run.h"
 #include "live/group_simulation.h"
 #include "live/group_simulation_element.h"
-#include "live/my_line_edit.h"
+#include "widgets/message_boxes.h"
+#include "widgets/my_line_edit.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -4,16 +4,16 @@
 #include "app/central_widget.h"
 #include "app/dialog_reonnect.h"
 #include "app/my_main_window.h"
+#include "calc/flow_units.h"
+#include "calc/live_flow_display.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
 #include "live/group_live_run.h"
-#include "live/live_flow_display.h"
-#include "settings/flow_units.h"
 #include "settings/group_analog_temp_input.h"
 #include "settings/group_analog_temp_input_element.h"
 #include "settings/group_flow_analog_scaling.h"
 #include "settings/group_flow_freq_scaling.h"
 #include "settings/tab_settings.h"
+#include "widgets/morvik_comm.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,14 +1,14 @@
-#include "app/message_boxes.h"
+#include "calc/flow_units.h"
 #include "link/target_set.h"
 #include "live/group_simulation.h"
 #include "live/group_simulation_element.h"
-#include "settings/flow_units.h"
 #include "settings/group_analog_temp_input.h"
 #include "settings/group_analog_temp_input_element.h"
 #include "settings/group_flow_analog_scaling.h"
 #include "settings/group_flow_freq_scaling.h"
 #include "settings/group_temp_analog_scaling.h"
 #include "settings/tab_settings.h"
+#include "widgets/message_boxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

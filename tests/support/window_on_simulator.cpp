@@ -2,7 +2,7 @@
 
 #include "app/dialog_reonnect.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
+#include "widgets/morvik_comm.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -2,8 +2,8 @@
 
 #include "../app/app_test_support.h"
 
-#include "curves/morvik_graph.h"
-#include "app/file_dialogs.h"
+#include "tables/morvik_graph.h"
+#include "widgets/file_dialogs.h"
 
 #include <QFile>
 #include <QTableWidget>

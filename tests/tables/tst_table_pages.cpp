@@ -1,12 +1,12 @@
 #include "table_test_support.h"
 
-#include "app/support_log.h"
 #include "files/checksum_library.h"
+#include "services/support_log.h"
 #include "tables/group_calib_data.h"
 #include "tables/group_fluid_data.h"
-#include "tables/switch.h"
 #include "tables/tab_calibration_data.h"
 #include "tables/tab_fluid_data.h"
+#include "widgets/switch.h"
 
 #include <QDir>
 #include <QLineEdit>

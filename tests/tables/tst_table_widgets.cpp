@@ -1,14 +1,14 @@
 #include "table_test_support.h"
 
 #include "curves/graph_sampling.h"
-#include "curves/morvik_graph.h"
 #include "tables/delegate_calib.h"
 #include "tables/delegate_fluid.h"
 #include "tables/group_calib_data.h"
 #include "tables/group_fluid_data.h"
+#include "tables/morvik_graph.h"
 #include "tables/own_validator.h"
 #include "tables/own_validator_fluid.h"
-#include "tables/switch.h"
+#include "widgets/switch.h"
 
 #include <qcustomplot.h>
 

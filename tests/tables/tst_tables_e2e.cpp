@@ -7,14 +7,14 @@
 #include "curves/linearisation_engine.h"
 #include "files/checksum_library.h"
 #include "link/message_catalogue.h"
-#include "link/morvik_comm.h"
 #include "live/group_live_run.h"
 #include "settings/tab_settings.h"
-#include "app/file_dialogs.h"
 #include "tables/group_calib_data.h"
 #include "tables/group_fluid_data.h"
 #include "tables/tab_calibration_data.h"
 #include "tables/tab_fluid_data.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/morvik_comm.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,4 +1,0 @@
-#include "app/app_log.h"
-
-Q_LOGGING_CATEGORY(lcApp, "pelmar.app")
-Q_LOGGING_CATEGORY(lcResponseTrace, "pelmar.app.responses", QtInfoMsg)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "curves/calibration_curve_data.h"
+
+#include <QString>
+
+// A calibration rig's *.sav text. Lines are cut at runs of LF; CRs stay. Lines 0 and 1 are not read
+// (the checksum lives there), line 2 holds the point count N, line 3 the TAB-separated column names,
+// then N rows, then name, job number, date, one unread line, model number and serial number.
+struct CalibrationFileResult {
+    bool ok = false;
+    QString error;              // why the file is unusable, for the debug log
+    CalibrationCurveData curve; // points sorted by F/V, texts in 6-digit general format
+};
+
+// Reports a file unusable when it has too few lines, N is not 0..64, a needed column is missing or a
+// row lacks a field the header places; it never reads past what the file holds.
+CalibrationFileResult parseCalibrationFile(const QString &text);

@@ -1,0 +1,63 @@
+cmake_minimum_required(VERSION 3.19)
+# Fails when a folder includes a header from a folder above it. Run as
+#   cmake -DSOURCE_DIR=<project root> -P include_layers.cmake
+# Bottom to top; a folder may include its own headers and those of lower ranks. Pages share a rank
+# and so never include each other.
+set(ranks
+  services 0  link 1  calc 2  curves 3  files 4  firmware 5  widgets 6
+  live 7  tables 8  settings 8  expert 8  app 9)
+# The other front ends stand on the core alone.
+set(core_folders services link calc curves files firmware)
+set(standalone cli sim fuzz)
+
+function(rank_of folder out)
+  list(FIND ranks ${folder} index)
+  if(index EQUAL -1)
+    set(${out} "" PARENT_SCOPE)
+  else()
+    math(EXPR index "${index} + 1")
+    list(GET ranks ${index} rank)
+    set(${out} ${rank} PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(violations 0)
+set(checked 0)
+set(layered)
+foreach(index RANGE 0 22 2)
+  list(GET ranks ${index} folder)
+  list(APPEND layered ${folder})
+endforeach()
+
+foreach(folder IN LISTS layered standalone)
+  file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  rank_of(${folder} own_rank)
+  foreach(source IN LISTS sources)
+    math(EXPR checked "${checked} + 1")
+    file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[^\"]*\"([a-z_]+)/.*$" "\\1" target "${line}")
+      if(target STREQUAL folder)
+        continue()
+      endif()
+      rank_of(${target} target_rank)
+      set(allowed FALSE)
+      if(folder IN_LIST standalone)
+        if(target IN_LIST core_folders OR (folder STREQUAL "fuzz" AND target STREQUAL "sim"))
+          set(allowed TRUE)
+        endif()
+      elseif(NOT target_rank STREQUAL "" AND target_rank LESS own_rank)
+        set(allowed TRUE)
+      endif()
+      if(NOT allowed)
+        message(SEND_ERROR "${source}: includes ${target}/, which is not below ${folder}/ (${line})")
+        math(EXPR violations "${violations} + 1")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no sources found under ${SOURCE_DIR}")
+endif()
+message(STATUS "${checked} files checked, ${violations} includes point up")
