@@ -18,6 +18,7 @@
 #include "tables/tab_fluid_data.h"
 #include "widgets/lamp_style.h"
 #include "widgets/message_boxes.h"
+#include "widgets/outcome_box.h"
 #include "widgets/morvik_comm.h"
 
 #include <QApplication>
@@ -648,7 +649,7 @@ void CentralWidget::writeToProjectFile(QString fileName)
         return;
     }
     qCWarning(lcApp).noquote() << "project not saved to" << fileName + QStringLiteral(":") << result.text;
-    MessageBoxes::critical(this, result.title, result.text);
+    MessageBoxes::critical(this, OutcomeBox::projectFileTitle(result.code), OutcomeBox::text(result));
 }
 
 void CentralWidget::readFromProjectFile(QString fileName)
@@ -663,7 +664,7 @@ void CentralWidget::readFromProjectFile(QString fileName)
         qCWarning(lcApp).noquote() << "project" << fileName << "refused:" << result.text;
     if (!result.ok) {
         if (!result.text.isEmpty())
-            MessageBoxes::critical(nullptr, result.title, result.text);
+            MessageBoxes::critical(nullptr, OutcomeBox::projectFileTitle(result.code), OutcomeBox::text(result));
         return;
     }
     // The pages learn the loaded project as they learn a read: through the same relays. The

@@ -6,6 +6,7 @@
 #include "link/target_link.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/message_boxes.h"
+#include "widgets/outcome_box.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,9 +33,7 @@ QString writeBackup(const TargetSet &configuration, const QString &fileName)
     const ProjectFileResult saved = saveProjectFile(configuration, fileName);
     if (saved.ok)
         return QString();
-    if (!saved.text.isEmpty())
-        return saved.text;
-    return saved.title.isEmpty() ? QCoreApplication::translate("TabFirmwareUpdate", "unknown error") : saved.title;
+    return saved.text.isEmpty() ? QCoreApplication::translate("TabFirmwareUpdate", "unknown error") : saved.text;
 }
 
 } // namespace
@@ -116,10 +115,11 @@ void TabFirmwareUpdate::startUpdate()
         m_updater->setFileName(fileName);
 
         const HexLoadResult loaded = m_updater->loadImage();
-        if (loaded.code != HexOk) {
+        if (!loaded.ok) {
+            const QString text = OutcomeBox::text(loaded);
             qCWarning(lcFirmware).noquote() << "firmware file" << QDir::toNativeSeparators(fileName) << "refused:"
-                                            << hexLoadMessage(loaded).replace(QLatin1Char('\n'), QLatin1String("; "));
-            MessageBoxes::warning(this, tr("Error"), hexLoadMessage(loaded));
+                                            << QString(text).replace(QLatin1Char('\n'), QLatin1String("; "));
+            MessageBoxes::warning(this, tr("Error"), text);
             return;
         }
         m_updater->bindLink(*m_link);

@@ -2,6 +2,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/cli_log.h"
+#include "cli/event_wait.h"
 #include "link/link_controller.h"
 #include "link/port_discovery.h"
 #include "services/termination_signals.h"
@@ -9,16 +10,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QThread>
-#include <QTimer>
 
 namespace {
 
 constexpr double kMsPerSecond = 1000.0;
-constexpr int kWaitSliceMs = 20;
 
 QString canonicalPort(const QString &path)
 {
@@ -149,10 +147,6 @@ int FanOutRunner::runConverters()
                          [this](int) { m_stop = true; });
     }
 
-    QEventLoop loop;
-    QTimer slice;
-    QObject::connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
-    slice.start(kWaitSliceMs);
     QElapsedTimer sinceListed;
     sinceListed.start();
     const auto allFinished = [this] {
@@ -162,15 +156,16 @@ int FanOutRunner::runConverters()
         }
         return true;
     };
-    // --all: a converter plugged in while the search lasts is served too.
-    while (!allFinished() || (m_options.all && !m_stop && elapsed.elapsed() < timeoutMs)) {
-        loop.exec();
-        if (m_options.all && !m_stop && elapsed.elapsed() < timeoutMs
-            && sinceListed.elapsed() >= LinkController::kPortListRefreshMs) {
+    const auto searching = [&] { return m_options.all && !m_stop && elapsed.elapsed() < timeoutMs; };
+    // --all: a converter plugged in while the search lasts is served too; the ports are listed again
+    // each time the wait looks.
+    EventWait::until([&] {
+        if (searching() && sinceListed.elapsed() >= LinkController::kPortListRefreshMs) {
             startNewPorts();
             sinceListed.restart();
         }
-    }
+        return allFinished() && !searching();
+    });
     for (const auto &worker : m_workers)
         worker->thread->wait();
 

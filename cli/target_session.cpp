@@ -1,16 +1,13 @@
 #include "cli/target_session.h"
 
+#include "cli/event_wait.h"
 #include "link/link_controller.h"
 #include "link/message_catalogue.h"
 #include "link/response_decoding.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
 namespace {
-
-constexpr int kWaitSliceMs = 20;
 
 QString requestName(quint32 id)
 {
@@ -50,17 +47,7 @@ QString TargetSession::portName() const
 
 bool TargetSession::waitFor(const std::function<bool()> &done, qint64 limitMs)
 {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QEventLoop loop;
-    m_loop = &loop;
-    QTimer slice;
-    connect(&slice, &QTimer::timeout, &loop, &QEventLoop::quit);
-    slice.start(kWaitSliceMs);
-    while (!done() && elapsed.elapsed() < limitMs)
-        loop.exec();
-    m_loop = nullptr;
-    return done();
+    return EventWait::until(done, limitMs, EventWait::kSliceMs, &m_loop);
 }
 
 bool TargetSession::connectTarget(qint64 timeoutMs)
@@ -121,11 +108,11 @@ void TargetSession::onAskReply(int exchange, const LinkReply &reply)
         m_loop->quit();
 }
 
-TargetSession::Outcome TargetSession::run(const QVector<SequenceRequest> &requests, TargetSet &targetSet,
-                                          const Progress &progress, qint64 limitMs)
+Outcome TargetSession::run(const QVector<SequenceRequest> &requests, TargetSet &targetSet,
+                           const Progress &progress, qint64 limitMs)
 {
     if (!isConnected())
-        return {false, QStringLiteral("connection to the target lost")};
+        return Outcome::failure(QStringLiteral("connection to the target lost"));
     const int exchange = ++m_exchange;
     m_targetSet = &targetSet;
     m_pending = 0;
@@ -137,7 +124,7 @@ TargetSession::Outcome TargetSession::run(const QVector<SequenceRequest> &reques
         if (m_link->queueRequest(request.id, request.body.isEmpty() ? nullptr : request.body.constData(), done) < 0) {
             m_targetSet = nullptr;
             ++m_exchange;
-            return {false, QStringLiteral("the link refused %1").arg(requestName(request.id))};
+            return Outcome::failure(QStringLiteral("the link refused %1").arg(requestName(request.id)));
         }
         ++m_pending;
     }
@@ -149,31 +136,31 @@ TargetSession::Outcome TargetSession::run(const QVector<SequenceRequest> &reques
     m_targetSet = nullptr;
     m_progress = {};
     if (!m_refusal.isEmpty())
-        return {false, m_refusal};
+        return Outcome::failure(m_refusal);
     if (m_lost)
-        return {false, QStringLiteral("connection to the target lost; %1 of %2 requests answered")
-                           .arg(m_total - m_pending).arg(m_total)};
+        return Outcome::failure(QStringLiteral("connection to the target lost; %1 of %2 requests answered")
+                                    .arg(m_total - m_pending).arg(m_total));
     if (!finished)
-        return {false, QStringLiteral("no answer in time; %1 of %2 requests answered")
-                           .arg(m_total - m_pending).arg(m_total)};
-    return {true, {}};
+        return Outcome::failure(QStringLiteral("no answer in time; %1 of %2 requests answered")
+                                    .arg(m_total - m_pending).arg(m_total));
+    return Outcome::success();
 }
 
-TargetSession::Outcome TargetSession::ask(quint32 id, const QByteArray &body, QByteArray &answer, qint64 limitMs)
+Outcome TargetSession::ask(quint32 id, const QByteArray &body, QByteArray &answer, qint64 limitMs)
 {
     if (!isConnected())
-        return {false, QStringLiteral("connection to the target lost")};
+        return Outcome::failure(QStringLiteral("connection to the target lost"));
     const int exchange = ++m_exchange;
     m_answer = &answer;
     m_answered = false;
     Outcome outcome;
     const auto done = [this, exchange](const LinkReply &reply) { onAskReply(exchange, reply); };
     if (m_link->queueRequest(id, body.isEmpty() ? nullptr : body.constData(), done) < 0) {
-        outcome.error = QStringLiteral("the link refused %1").arg(requestName(id));
+        outcome.text = QStringLiteral("the link refused %1").arg(requestName(id));
     } else if (waitFor([this] { return m_answered || m_lost; }, limitMs) && m_answered) {
         outcome.ok = true;
     } else {
-        outcome.error = m_lost ? QStringLiteral("connection to the target lost")
+        outcome.text = m_lost ? QStringLiteral("connection to the target lost")
                                : QStringLiteral("%1 was not answered in time").arg(requestName(id));
     }
     ++m_exchange;

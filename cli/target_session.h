@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/outcome.h"
 #include "link/config_sequences.h"
 #include "link/device_records.h"
 #include "link/link_reply.h"
@@ -24,10 +25,6 @@ public:
     // One answer outside a sequence (identification, live data).
     static constexpr qint64 kAnswerLimitMs = 5000;
 
-    struct Outcome {
-        bool ok = false;
-        QString error; // what went wrong, for standard error
-    };
     // Requests answered so far, of all in the sequence.
     using Progress = std::function<void(int answered, int total)>;
 
@@ -44,7 +41,7 @@ public:
     const qv__pc_link__get_id_data_t &identity() const { return m_identity; }
 
     // Sends the requests and decodes their answers into `targetSet`. Fails at the first refusal,
-    // when the connection is lost, or when the limit is reached.
+    // when the connection is lost, or when the limit is reached; the outcome's text says so.
     Outcome run(const QVector<SequenceRequest> &requests, TargetSet &targetSet,
                 const Progress &progress = {}, qint64 limitMs = kSequenceLimitMs);
     // One request outside the sequences; `answer` receives the response body.

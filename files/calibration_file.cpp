@@ -2,6 +2,7 @@
 
 #include "link/float_text.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -26,10 +27,12 @@ const QString kKFactorColumn = QStringLiteral("Meter K-factor");
 const QString kFvColumn = QStringLiteral("Meter F/V");
 const QString kTemperatureColumn = QStringLiteral("Meter Temperature");
 
+// No line number: runs of line feeds count as one break, so the file's own lines are not the ones read.
 CalibrationFileResult failure(const QString &why)
 {
     CalibrationFileResult result;
-    result.error = why;
+    result.text = QCoreApplication::translate("GroupCalibData", "Calibration File not valid");
+    result.reason = why;
     return result;
 }
 

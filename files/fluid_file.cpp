@@ -1,5 +1,6 @@
 #include "files/fluid_file.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -49,8 +50,11 @@ FluidFileResult parseFluidFile(const QString &text)
             lines.append(line);
     }
     FluidFileResult result;
-    if (lines.size() < kPointLines)
+    if (lines.size() < kPointLines) {
+        result.text = QCoreApplication::translate("GroupFluidData", "File is invalid");
+        result.reason = QStringLiteral("%1 lines that are not blank; a fluid file has %2").arg(lines.size()).arg(kPointLines);
         return result;
+    }
     for (int i = 0; i < kBlockLines; ++i)
         readPointLine(lines[i], result.content.density);
     for (int i = kBlockLines; i < kPointLines; ++i)

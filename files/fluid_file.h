@@ -1,6 +1,7 @@
 #pragma once
 
 #include "curves/fluid_point_list.h"
+#include "files/outcome.h"
 
 #include <QString>
 
@@ -13,8 +14,8 @@ struct FluidFileContent {
     QString name;
 };
 
-struct FluidFileResult {
-    bool ok = false; // false: fewer than 40 non-blank lines
+// Unusable when it holds fewer than 40 non-blank lines.
+struct FluidFileResult : Outcome {
     FluidFileContent content;
 };
 

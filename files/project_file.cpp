@@ -24,32 +24,28 @@ namespace {
 constexpr qint64 kProjectSizeLimitBytes = 1024 * 1024;
 constexpr int kTemporaryNameAttempts = 16;
 
-// The boxes of project files; QT_TRANSLATE_NOOP lets the catalogue find them.
+// The texts of the boxes of project files; QT_TRANSLATE_NOOP lets the catalogue find them.
 struct Message {
-    const char *title;
+    ProjectFileFault fault;
     const char *text;
 };
-constexpr Message kSaveCannotOpen{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
-                                  QT_TRANSLATE_NOOP("ProjectFile", "Unable to open File")};
-constexpr Message kSaveCannotWrite{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
-                                   QT_TRANSLATE_NOOP("ProjectFile", "Unable to write File")};
-constexpr Message kLibraryMissing{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
-                                  QT_TRANSLATE_NOOP("ProjectFile", "dll missing")};
-constexpr Message kStampFailed{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
-                               QT_TRANSLATE_NOOP("ProjectFile", "Checksum of proj-file not valid")};
-constexpr Message kNotAProjectName{QT_TRANSLATE_NOOP("ProjectFile", "Error"),
-                                   QT_TRANSLATE_NOOP("ProjectFile", "File is not a project file")};
-constexpr Message kLoadCannotOpen{QT_TRANSLATE_NOOP("ProjectFile", "Error"),
-                                  QT_TRANSLATE_NOOP("ProjectFile", "cannot open File")};
-constexpr Message kChecksumNotValid{QT_TRANSLATE_NOOP("ProjectFile", "Failure"),
+constexpr Message kSaveCannotOpen{ProjectSaveCannotOpen, QT_TRANSLATE_NOOP("ProjectFile", "Unable to open File")};
+constexpr Message kSaveCannotWrite{ProjectSaveCannotWrite, QT_TRANSLATE_NOOP("ProjectFile", "Unable to write File")};
+constexpr Message kLibraryMissing{ProjectLibraryMissing, QT_TRANSLATE_NOOP("ProjectFile", "dll missing")};
+constexpr Message kStampFailed{ProjectStampFailed, QT_TRANSLATE_NOOP("ProjectFile", "Checksum of proj-file not valid")};
+constexpr Message kNotAProjectName{ProjectNotAProjectName, QT_TRANSLATE_NOOP("ProjectFile", "File is not a project file")};
+constexpr Message kLoadCannotOpen{ProjectLoadCannotOpen, QT_TRANSLATE_NOOP("ProjectFile", "cannot open File")};
+constexpr Message kChecksumNotValid{ProjectChecksumNotValid,
                                     QT_TRANSLATE_NOOP("ProjectFile", "Checksum of project-file not valid")};
-constexpr Message kFileInvalid{QT_TRANSLATE_NOOP("ProjectFile", "Failed"),
-                               QT_TRANSLATE_NOOP("ProjectFile", "File is invalid")};
+constexpr Message kFileInvalid{ProjectFileInvalid, QT_TRANSLATE_NOOP("ProjectFile", "File is invalid")};
 
 ProjectFileResult failure(const Message &message, const QString &reason = {})
 {
-    return {false, QCoreApplication::translate("ProjectFile", message.title),
-            QCoreApplication::translate("ProjectFile", message.text), reason};
+    ProjectFileResult result;
+    result.code = message.fault;
+    result.text = QCoreApplication::translate("ProjectFile", message.text);
+    result.reason = reason;
+    return result;
 }
 
 // A new file beside `target` that nobody else uses; the caller removes or renames it. Made through
@@ -124,7 +120,7 @@ ProjectFileResult saveProjectFile(const TargetSet &targetSet, const QString &fil
     // rename() replaces the old file in one step: a reader sees the old project or the new one.
     if (std::rename(systemPath(temporaryPath).constData(), systemPath(targetName).constData()) != 0)
         return discard(failure(kSaveCannotWrite, QString::fromLocal8Bit(std::strerror(errno))));
-    return {true, {}, {}, {}};
+    return Outcome::success();
 }
 
 ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName, ChecksumLibrary &checksum)
@@ -151,13 +147,17 @@ ProjectFileResult loadProjectFile(TargetSet &targetSet, const QString &fileName,
 
     const ProjectParse parsed = parseProjectText(text);
     switch (parsed.outcome) {
-    case ProjectParse::Outcome::Empty:
-        return {};
+    case ProjectParse::Outcome::Empty: {
+        ProjectFileResult empty;
+        empty.code = ProjectFileEmpty;
+        empty.reason = QStringLiteral("the file holds no project");
+        return empty;
+    }
     case ProjectParse::Outcome::Invalid:
         return failure(kFileInvalid);
     case ProjectParse::Outcome::Parsed:
         break;
     }
     applyProjectPart(parsed.image, targetSet);
-    return {true, {}, {}, {}};
+    return Outcome::success();
 }

@@ -1,21 +1,30 @@
 #pragma once
 
+#include "files/outcome.h"
 #include "link/target_set.h"
 
 #include <QString>
 
 class ChecksumLibrary;
 
-// Title and text of the box to show on failure. A failure with an empty text (a file without
-// a single line) is reported to nobody.
-struct ProjectFileResult {
-    bool ok = false;
-    QString title;
-    QString text;
-    // Why, in the system's or the checksum library's words ("No such file or directory", "not a
-    // project file"); the boxes keep their fixed texts, a log or the command line adds this.
-    QString reason;
+// What went wrong with a project file (the outcome's `code`); the window titles its box by it.
+enum ProjectFileFault : int {
+    ProjectFileOk = 0,
+    ProjectSaveCannotOpen,
+    ProjectSaveCannotWrite,
+    ProjectLibraryMissing,
+    ProjectStampFailed,
+    ProjectNotAProjectName,
+    ProjectLoadCannotOpen,
+    ProjectChecksumNotValid,
+    ProjectFileInvalid,
+    // A file without a single line: the window tells nobody (its text is empty).
+    ProjectFileEmpty,
 };
+
+// `text` is the fixed text of the window's box; `reason` says why in the system's or the checksum
+// library's words ("No such file or directory", "not a project file").
+using ProjectFileResult = Outcome;
 
 // Writes the project part of targetSet to fileName through a temporary file in the same folder,
 // stamps it with the checksum library, and only then replaces fileName: on any failure the old

@@ -143,12 +143,13 @@ private:
 HexLoadResult finish(int code, int line, const QString &detail)
 {
     HexLoadResult result;
+    result.ok = code == HexOk;
     result.code = code;
     result.text = hexLoadText(code);
     result.line = code == HexOk ? 0 : line;
     result.detail = detail;
     if (code != HexOk)
-        qCDebug(lcFirmware).noquote() << "HEX file refused:" << hexLoadMessage(result).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        qCDebug(lcFirmware).noquote() << "HEX file refused:" << result.text << "line" << result.line << result.detail;
     return result;
 }
 
@@ -175,17 +176,6 @@ QString hexLoadText(int code)
     case HexNoFlashData: return QCoreApplication::translate("TabFirmwareUpdate", "no data for the flash");
     default: return QCoreApplication::translate("TabFirmwareUpdate", "unknown error");
     }
-}
-
-QString hexLoadMessage(const HexLoadResult &result)
-{
-    if (result.code == HexOk)
-        return result.text;
-    if (result.line > 0)
-        return QCoreApplication::translate("TabFirmwareUpdate", "%1\nline %2: %3").arg(result.text).arg(result.line).arg(result.detail);
-    if (!result.detail.isEmpty())
-        return QCoreApplication::translate("TabFirmwareUpdate", "%1\n%2").arg(result.text, result.detail);
-    return result.text;
 }
 
 HexLoadResult readIntelHex(QIODevice &device, const HexDataSink &sink)

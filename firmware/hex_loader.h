@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/outcome.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
@@ -16,7 +18,7 @@ constexpr quint32 kFirmwareFlashBase = 0x08000000;
 // A HEX text of the whole flash in 16-byte records is about 1.5 MB; anything far larger is no image.
 constexpr qint64 kFirmwareHexLimitBytes = 8 * 1024 * 1024;
 
-// Load results; every non-zero one stops the load before anything could be sent.
+// Load results (the outcome's `code`); every non-zero one stops the load before anything could be sent.
 enum HexLoadCode : int {
     HexOk = 0,
     HexCannotOpen = -1,
@@ -31,17 +33,12 @@ enum HexLoadCode : int {
     HexNoFlashData = -10,   // nothing for the flash at all: an update would send no page
 };
 
-struct HexLoadResult {
-    int code = HexOk;
-    QString text;   // the user's text for `code`
-    int line = 0;   // 1-based line that stopped the load; 0 when none did
-    QString detail; // what exactly is wrong there
-};
+// `text`: the user's text for `code`; `line`: the line that stopped the load; `detail`: what exactly
+// is wrong there.
+using HexLoadResult = Outcome;
 
 // The user's text for a load result.
 QString hexLoadText(int code);
-// The whole message: the text, then the line and what is wrong on it.
-QString hexLoadMessage(const HexLoadResult &result);
 
 // Receives the bytes of each data record at their absolute address (Intel-HEX rules: extended
 // linear address << 16 or extended segment address × 16, plus the offset). Returns an empty text to

@@ -10,6 +10,7 @@
 #include "tables/tables_log.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/message_boxes.h"
+#include "widgets/outcome_box.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -171,8 +172,8 @@ void GroupCalibData::openCalibFile()
     QTextStream stream(&bytes, QIODevice::ReadOnly);
     const CalibrationFileResult parsed = parseCalibrationFile(stream.readAll());
     if (!parsed.ok) {
-        qCDebug(lcTables) << "calibration file not valid:" << path << parsed.error;
-        fail(path, tr("Calibration File not valid"));
+        qCDebug(lcTables) << "calibration file not valid:" << path << parsed.reason;
+        fail(path, OutcomeBox::text(parsed));
         return;
     }
     m_curve = parsed.curve;

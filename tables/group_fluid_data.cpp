@@ -183,8 +183,10 @@ bool GroupFluidData::importFromTextStream(QIODevice *file)
 {
     QTextStream stream(file);
     FluidFileResult parsed = parseFluidFile(stream.readAll());
-    if (!parsed.ok)
+    if (!parsed.ok) {
+        qCDebug(lcTables) << "fluid file not valid:" << parsed.reason;
         return false;
+    }
     clearTablesAndName();
     m_viscosity = std::move(parsed.content.viscosity);
     m_density = std::move(parsed.content.density);

@@ -1033,6 +1033,21 @@ horizontal zoomen mit Strg-Mausrad
     </message>
 </context>
 <context>
+    <name>OutcomeBox</name>
+    <message>
+        <source>%1
+line %2: %3</source>
+        <translation>%1
+Zeile %2: %3</translation>
+    </message>
+    <message>
+        <source>%1
+%2</source>
+        <translation>%1
+%2</translation>
+    </message>
+</context>
+<context>
     <name>PortDiscovery</name>
     <message>
         <source>Cannot open %1: it is in use by another program.</source>
@@ -1304,18 +1319,6 @@ Firmware ohne Sicherung aktualisieren?</translation>
     <message>
         <source>no data for the flash</source>
         <translation>keine Daten für den Flash-Speicher</translation>
-    </message>
-    <message>
-        <source>%1
-line %2: %3</source>
-        <translation>%1
-Zeile %2: %3</translation>
-    </message>
-    <message>
-        <source>%1
-%2</source>
-        <translation>%1
-%2</translation>
     </message>
     <message>
         <source>the line is longer than %1 characters</source>

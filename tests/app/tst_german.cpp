@@ -82,8 +82,8 @@ void TestGerman::catalogueIsComplete()
     QProcess lupdate;
     lupdate.setWorkingDirectory(QStringLiteral(PELMAR_SOURCE_DIR));
     lupdate.start(QStringLiteral(PELMAR_LUPDATE),
-                  {"-silent", "-locations", "none", "-no-obsolete", "app", "link", "files", "tables", "curves",
-                   "settings", "expert", "live", "firmware", "-ts", refreshed});
+                  {"-silent", "-locations", "none", "-no-obsolete", "services", "link", "calc", "curves", "files",
+                   "firmware", "widgets", "live", "tables", "settings", "expert", "app", "-ts", refreshed});
     QVERIFY(lupdate.waitForFinished(60000));
     QCOMPARE(lupdate.exitCode(), 0);
 

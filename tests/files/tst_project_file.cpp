@@ -1,5 +1,6 @@
 #include "project_fixtures.h"
 
+#include "widgets/outcome_box.h"
 #include "files/checksum_library.h"
 #include "files/project_file.h"
 #include "files/project_text.h"
@@ -589,7 +590,7 @@ void TestProjectFile::failureRows()
         ? saveProjectFile(set, path, checksum) : loadProjectFile(set, path, checksum);
 
     QVERIFY(!result.ok);
-    QTEST(result.title, "title");
+    QTEST(OutcomeBox::projectFileTitle(result.code), "title");
     QTEST(result.text, "text");
     QCOMPARE(recordToBytes(set), setBefore);
     // A failed save leaves the old file as it was and nothing beside it.
@@ -616,6 +617,9 @@ void TestProjectFile::emptyFileLoadsNothingAndSaysNothing()
     const ProjectFileResult result = loadProjectFile(set, path, lax);
     QVERIFY(!result.ok);
     QVERIFY(result.text.isEmpty());
+    // The window says nothing; the command line says why.
+    QCOMPARE(result.code, int(ProjectFileEmpty));
+    QCOMPARE(result.reason, QStringLiteral("the file holds no project"));
     QCOMPARE(recordToBytes(set), before);
 }
 
@@ -670,7 +674,7 @@ void TestProjectFile::onlyRegularFilesAreRead()
     const ProjectFileResult result = loadProjectFile(set, path);
     QVERIFY(clock.elapsed() < 5000); // a pipe or a device never holds the load
     QVERIFY(!result.ok);
-    QCOMPARE(result.title, QStringLiteral("Error"));
+    QCOMPARE(OutcomeBox::projectFileTitle(result.code), QStringLiteral("Error"));
     QTEST(result.text, "text");
     QCOMPARE(recordToBytes(set), before);
     QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path);
@@ -716,7 +720,7 @@ void TestProjectFile::failedWriteKeepsOldFile()
     std::signal(SIGXFSZ, previousHandler);
 
     QVERIFY(!result.ok);
-    QCOMPARE(result.title, QStringLiteral("Failure"));
+    QCOMPARE(OutcomeBox::projectFileTitle(result.code), QStringLiteral("Failure"));
     QCOMPARE(result.text, QStringLiteral("Unable to write File"));
     QCOMPARE(read(path), old);
     QCOMPARE(folderEntries(), entriesBefore);

@@ -100,7 +100,7 @@ void TstTableFiles::savParser()
 {
     QFETCH(QString, text);
     const CalibrationFileResult result = parseCalibrationFile(text);
-    QVERIFY2(result.ok, qPrintable(result.error));
+    QVERIFY2(result.ok, qPrintable(result.reason));
     QTEST(result.curve.pointCount, "count");
     QTEST(pointTexts(result.curve), "points");
     QTEST(result.curve.averageTemperature, "average");
@@ -136,7 +136,7 @@ void TstTableFiles::savBroken()
     QFETCH(QString, text);
     const CalibrationFileResult result = parseCalibrationFile(text);
     QVERIFY(!result.ok);
-    QVERIFY(!result.error.isEmpty());
+    QVERIFY(!result.reason.isEmpty());
 }
 
 void TstTableFiles::curveRecordSortedAndRounded()
@@ -266,6 +266,11 @@ void TstTableFiles::fluidImport()
     QFETCH(QString, text);
     const FluidFileResult result = parseFluidFile(text);
     QTEST(result.ok, "ok");
+    if (!result.ok) {
+        // The window's words, and for the log how many lines there were of the 40 needed.
+        QCOMPARE(result.text, QStringLiteral("File is invalid"));
+        QVERIFY2(result.reason.contains(QStringLiteral("a fluid file has 40")), qPrintable(result.reason));
+    }
     QTEST(pairTexts(result.content.density), "density");
     QTEST(pairTexts(result.content.viscosity), "viscosity");
     QTEST(result.content.name, "name");

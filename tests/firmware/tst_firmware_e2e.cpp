@@ -252,7 +252,7 @@ void TestFirmwareEndToEnd::updateReachesTheRestartedTarget()
     // The backup loads back as the converter's configuration, to the file's precision.
     TargetSet loaded;
     const ProjectFileResult load = loadProjectFile(loaded, backup);
-    QVERIFY2(load.ok, qPrintable(load.title + QLatin1Char(' ') + load.text + QLatin1Char(' ') + backup
+    QVERIFY2(load.ok, qPrintable(load.text + QLatin1Char(' ') + load.reason + QLatin1Char(' ') + backup
                                  + QLatin1Char(' ') + QDir(QFileInfo(backup).absolutePath()).entryList(QDir::AllEntries | QDir::Hidden).join(QLatin1Char(','))));
     TargetSet before;
     before.setTargetCalibConfig(m_sim->target().flash().calibConfig);

@@ -1,5 +1,6 @@
 #include "hex_text.h"
 
+#include "widgets/outcome_box.h"
 #include "firmware/hex_loader.h"
 
 #include <QBuffer>
@@ -182,7 +183,7 @@ void TestHexLoader::records()
     QVERIFY2(result.detail.contains(detail), qPrintable(result.detail));
     if (code != 0) {
         // The message the window shows names the line and what is wrong on it.
-        const QString shown = hexLoadMessage(result);
+        const QString shown = OutcomeBox::text(result);
         QVERIFY2(shown.startsWith(message + QLatin1Char('\n')), qPrintable(shown));
         if (line > 0)
             QVERIFY2(shown.contains(QStringLiteral("line %1: ").arg(line) + result.detail), qPrintable(shown));
@@ -311,7 +312,7 @@ void TestHexLoader::unreadablePaths()
     QCOMPARE(result.code, -1);
     QCOMPARE(result.text, QStringLiteral("file cannot be open"));
     QCOMPARE(result.detail, detail);
-    QCOMPARE(hexLoadMessage(result), QStringLiteral("file cannot be open\n") + detail);
+    QCOMPARE(OutcomeBox::text(result), QStringLiteral("file cannot be open\n") + detail);
 }
 
 void TestHexLoader::imageSum_data()

@@ -1,42 +1,37 @@
-#include "cli/cli_commands.h"
+#include "cli/cli_command_list.h"
 
-#include "cli/target_session.h"
+#include "cli/cli_job.h"
 #include "files/checksum_library.h"
 #include "files/project_file.h"
-#include "files/project_text.h"
 #include "link/config_diff.h"
-#include "link/sequence_progress.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
 // `diff FILE.lin`: what the target would change to if the project were written.
-int CliCommands::diff()
+int CliCommand::diff(CliJob &job)
 {
+    const CliOptions &options = job.options();
     std::unique_ptr<ChecksumLibrary> library;
-    if (const int status = requireChecksumLibrary(library))
+    if (const int status = job.requireChecksumLibrary(library))
         return status;
     TargetSet project;
-    const ProjectFileResult loaded = loadProjectFile(project, m_options.file, *library);
+    const ProjectFileResult loaded = loadProjectFile(project, options.file, *library);
     if (!loaded.ok)
-        return fail(ExitBadFile, loaded.text.isEmpty()
-                                     ? QStringLiteral("%1: the file holds no project").arg(m_options.file)
-                                     : QStringLiteral("%1: %2").arg(m_options.file, loaded.text));
-    if (const int status = connectTarget())
+        return job.failFile(ExitBadFile, options.file, loaded);
+    if (const int status = job.connectTarget())
         return status;
     TargetSet converter;
-    const QString label = m_options.memory == SequenceProgress::MemoryExternal ? QStringLiteral("read ext")
-        : m_options.memory == SequenceProgress::MemoryInternal                ? QStringLiteral("read int")
-                                                                               : QStringLiteral("read ram");
-    if (const int status = readConfiguration(m_options.memory, converter, label))
+    if (const int status = job.readConfiguration(options.memory, converter,
+                                                 QStringLiteral("read %1").arg(memoryName(options.memory))))
         return status;
     const QVector<FieldDifference> differences = ConfigDiff::compare(converter, project, ConfigDiff::Scope::Project);
-    const QString fileName = QFileInfo(m_options.file).fileName();
+    const QString fileName = QFileInfo(options.file).fileName();
     const QString outcome = differences.isEmpty()
         ? QStringLiteral("the target holds %1").arg(fileName)
         : QStringLiteral("%1 field(s) differ from %2").arg(differences.size()).arg(fileName);
-    if (m_options.json) {
+    if (options.json) {
         QJsonArray list;
         for (const FieldDifference &difference : differences)
             list.append(QJsonObject{{QStringLiteral("page"), difference.page},
@@ -44,19 +39,18 @@ int CliCommands::diff()
                                     {QStringLiteral("field"), difference.field},
                                     {QStringLiteral("converter"), difference.converter},
                                     {QStringLiteral("project"), difference.expected}});
-        QJsonObject result = deviceAndMemoryJson();
-        result.insert(QStringLiteral("file"), QFileInfo(m_options.file).absoluteFilePath());
+        QJsonObject result = job.deviceAndMemoryJson();
+        result.insert(QStringLiteral("file"), QFileInfo(options.file).absoluteFilePath());
         result.insert(QStringLiteral("differs"), !differences.isEmpty());
         result.insert(QStringLiteral("differences"), list);
-        printJson(result);
+        job.printJson(result);
     } else {
         for (const FieldDifference &difference : differences)
-            printResult(ConfigDiff::line(difference));
+            job.printResult(ConfigDiff::line(difference));
     }
-    m_progress.message(outcome);
+    job.progress().message(outcome);
     if (!differences.isEmpty()) {
-        // The outcome of a job that ends with a status other than 0, for the summary and the log.
-        m_failure = outcome;
+        job.setFailure(outcome);
         return ExitDiffers;
     }
     return ExitSuccess;
