@@ -6,6 +6,7 @@
 #include "link/link_log.h"
 #include "link/message_catalogue.h"
 #include "link/port_discovery.h"
+#include "link/probe_reply.h"
 
 #include <QFile>
 #include <QMutexLocker>
@@ -18,8 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr quint8 kProbeReplyId = quint8(responseId(MSG_GET_ID));
 
 // A step of the search that keeps the window waiting this long is named in the log.
 constexpr qint64 kSlowSearchStepMs = 10;
@@ -44,30 +43,6 @@ qint64 lateAnswerWindowMs(quint32 id)
 {
     const bool copy = id >= MSG_CALIB_FLUID_DATA_TO_EEPROM && id <= MSG_CALIB_FLUID_DATA_FROM_FLASH;
     return copy ? LinkController::kAliveLossWaitingMs : LinkController::kAliveLossMs;
-}
-
-enum class ProbeReply { Incomplete, Target, Stranger };
-
-// A target answers the probe with a whole identification frame that passes its checksum; anything
-// else on the line (noise after a lucky start marker, a garbled frame) is a stranger.
-// A target's identification lands in `identity`.
-ProbeReply judgeProbeReply(const QByteArray &reply, int minBytes, FrameDelivery &identity)
-{
-    if ((reply.size() >= 1 && quint8(reply.at(0)) != quint8(kFrameStart))
-        || (reply.size() >= 2 && quint8(reply.at(1)) != kProbeReplyId))
-        return ProbeReply::Stranger;
-    FrameDecoder decoder(FrameDecoder::Accept::Responses);
-    for (int i = 0; i < reply.size(); ++i) {
-        decoder.decodeByte(quint8(reply.at(i)));
-        const FrameDelivery &delivery = decoder.delivery();
-        if (!delivery.ready)
-            continue;
-        const bool identified = delivery.id == kProbeReplyId && i + 1 >= minBytes;
-        if (identified)
-            identity = delivery;
-        return identified ? ProbeReply::Target : ProbeReply::Stranger;
-    }
-    return ProbeReply::Incomplete;
 }
 
 } // namespace
@@ -353,12 +328,12 @@ void LinkController::startProbe()
 {
     m_probeStarted = now();
     // What the system holds for this port was meant for someone before us.
-    m_port->clear(QSerialPort::Input);
+    m_port->clearInput();
     m_port->readAll();
     writeFrame(buildFrame(MSG_GET_ID));
     m_probe = Probe::Collecting;
     // The reply is judged as its bytes arrive, not at the next tick.
-    connect(m_port, &QSerialPort::readyRead, this, &LinkController::stepProbe);
+    connect(m_port, &LinkPort::readyRead, this, &LinkController::stepProbe);
 }
 
 bool LinkController::openNextCandidate()
@@ -366,26 +341,27 @@ bool LinkController::openNextCandidate()
     dropPort();
     while (m_nextCandidate < m_candidates.size()) {
         const QString path = m_candidates.at(m_nextCandidate++);
-        auto *port = new QSerialPort(path);
-        port->setBaudRate(kBaudRate);
+        std::unique_ptr<LinkPort> port = m_portFactory(path);
         QElapsedTimer opening;
         opening.start();
-        const bool opened = port->open(QIODevice::ReadWrite);
+        const bool opened = port->open(kBaudRate);
         noteSlowStep(opening, "opening", path);
         if (opened) {
-            m_port = port;
+            m_port = port.release();
             m_portPath = path;
-            connect(m_port, &QSerialPort::errorOccurred, this, &LinkController::onPortError);
+            connect(m_port, &LinkPort::errorOccurred, this,
+                    [this, port = m_port](QSerialPort::SerialPortError error, const QString &reason) {
+                        onPortError(port, error, reason);
+                    });
             qCDebug(lcSearchTrace) << "probing" << path;
             return true;
         }
         reportOpenFailure(path, *port);
-        delete port;
     }
     return false;
 }
 
-void LinkController::reportOpenFailure(const QString &path, const QSerialPort &port)
+void LinkController::reportOpenFailure(const QString &path, const LinkPort &port)
 {
     qCDebug(lcSearchTrace) << "cannot open" << path << port.error();
     m_searchLog.note(path, QStringLiteral("cannot open: %1").arg(port.errorString()));
@@ -413,19 +389,20 @@ void LinkController::stepProbe()
         m_probe = Probe::None;
         return;
     }
-    ProbeReply reply = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
-    // Input that was on its way before the probe (the rest of an answer meant for someone before us,
-    // noise) is skipped up to the next frame start, for a while after the opening.
-    while (reply == ProbeReply::Stranger && since(m_probeStarted) < kProbeDiscardMs) {
-        const QByteArray pending = m_port->peek(m_port->bytesAvailable());
-        const int nextStart = pending.indexOf(kFrameStart, 1);
-        m_port->read(nextStart < 0 ? pending.size() : nextStart);
-        reply = judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
+    const auto judge = [this] {
+        const ProbeReply reply =
+            judgeProbeReply(m_port->peek(m_port->bytesAvailable()), kProbeMinReplyBytes, m_probeIdentity);
+        return nextProbeStep(reply, since(m_probeStarted), kProbeDiscardMs, kProbeWriteMs + kProbeCollectMs);
+    };
+    ProbeStep step = judge();
+    while (step == ProbeStep::SkipStranger) {
+        m_port->skip(strangerBytes(m_port->peek(m_port->bytesAvailable())));
+        step = judge();
     }
-    if (reply == ProbeReply::Incomplete && since(m_probeStarted) < kProbeWriteMs + kProbeCollectMs)
+    if (step == ProbeStep::Collect)
         return;
     m_probe = Probe::None;
-    if (reply == ProbeReply::Target) {
+    if (step == ProbeStep::Found) {
         // The probe reply was checked whole; anything after it goes, the link starts on a clean line.
         m_port->readAll();
         targetFound();
@@ -459,8 +436,8 @@ void LinkController::targetFound()
     m_portProblems.remove(m_portPath);
     // After a loss the search says again what it sees.
     m_searchStatus.clear();
-    disconnect(m_port, &QSerialPort::readyRead, this, &LinkController::stepProbe);
-    connect(m_port, &QSerialPort::readyRead, this, &LinkController::readPort);
+    disconnect(m_port, &LinkPort::readyRead, this, &LinkController::stepProbe);
+    connect(m_port, &LinkPort::readyRead, this, &LinkController::readPort);
     m_state = State::Idle;
     // Told before the announcement: whatever they queue again survives, as the announcement's does.
     tell(discarded);
@@ -506,12 +483,11 @@ void LinkController::dropPort()
     m_port = nullptr;
 }
 
-void LinkController::onPortError(QSerialPort::SerialPortError error)
+void LinkController::onPortError(LinkPort *port, QSerialPort::SerialPortError error, const QString &reason)
 {
-    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+    if (!meansPortGone(error))
         return;
-    auto *port = qobject_cast<QSerialPort *>(sender());
-    qCWarning(lcLink) << "port" << m_portPath << "gone:" << error;
+    qCWarning(lcLink) << "port" << m_portPath << "gone:" << error << reason;
     // Handled after the port has left its notification; closing it from inside is not safe.
     QMetaObject::invokeMethod(
         this,

@@ -3,6 +3,7 @@
 #include "link/frame_decoder.h"
 #include "link/port_discovery.h"
 #include "link/search_log.h"
+#include "link/serial_link_port.h"
 #include "link/target_link.h"
 #include "link/tick_schedule.h"
 
@@ -82,6 +83,9 @@ public:
     // runs on a worker thread.
     using PortLister = std::function<QList<SystemSerialPort>()>;
     void setPortLister(PortLister lister) { m_portLister = std::move(lister); }
+    // Seam for tests: how a candidate port is made (default a SerialLinkPort); set it before the
+    // event loop runs the first search step.
+    void setPortFactory(LinkPortFactory factory) { m_portFactory = std::move(factory); }
 
 public slots:
     // One step of the current state; the tick timer is stopped meanwhile, so steps never overlap.
@@ -133,8 +137,8 @@ private:
     void loseConnection();
     void dropPort();
     void writeFrame(const QByteArray &frame);
-    void onPortError(QSerialPort::SerialPortError error);
-    void reportOpenFailure(const QString &path, const QSerialPort &port);
+    void onPortError(LinkPort *port, QSerialPort::SerialPortError error, const QString &reason);
+    void reportOpenFailure(const QString &path, const LinkPort &port);
     // Emits `text` for `path` unless it is what was last said about that port.
     void reportPortProblem(const QString &path, const QString &text);
     // Takes the head of the queue off and returns whoever queued it.
@@ -154,7 +158,8 @@ private:
     QElapsedTimer m_monotonic;
     Clock m_clock;
 
-    QSerialPort *m_port = nullptr;
+    LinkPortFactory m_portFactory = &SerialLinkPort::create;
+    LinkPort *m_port = nullptr;
     QString m_portPath;
     int m_connected = 0;
     State m_state = State::Searching;

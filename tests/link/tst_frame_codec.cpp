@@ -1,3 +1,5 @@
+#include "frame_bytes.h"
+
 #include "link/frame_codec.h"
 #include "link/frame_decoder.h"
 #include "link/message_catalogue.h"
@@ -23,20 +25,6 @@ extern "C" void *malloc(std::size_t size)
 #endif
 
 namespace {
-
-QByteArray le32(quint32 v)
-{
-    QByteArray out;
-    for (int i = 0; i < 4; ++i)
-        out.append(char(v >> (8 * i)));
-    return out;
-}
-
-// A stuffed, correctly checksummed frame around any payload, including ones buildFrame would not make.
-QByteArray rawFrame(const QByteArray &payload)
-{
-    return stuffFrame(payload + le32(linkCrc32(payload)));
-}
 
 // Feeds every byte; returns how many frames the decoder reported as delivered.
 int feed(FrameDecoder &decoder, const QByteArray &bytes)
@@ -65,6 +53,8 @@ private slots:
     void stuffingRoundTrip();
     void silentDrops_data();
     void silentDrops();
+    void lengthBounds_data();
+    void lengthBounds();
     void transmissionErrors_data();
     void transmissionErrors();
     void lengthDisagreesWithCatalogue_data();
@@ -182,6 +172,49 @@ void TestFrameCodec::silentDrops()
     // A dropped frame does not disturb the next one.
     QCOMPARE(feed(decoder, buildFrame(0x85, le32(7).constData())), 1);
     QCOMPARE(decoder.delivery().id, 0x85u);
+}
+
+void TestFrameCodec::lengthBounds_data()
+{
+    QTest::addColumn<int>("unstuffedBytes");
+    QTest::addColumn<char>("filler");
+    QTest::addColumn<bool>("delivered");
+    // The buffer bounds the unstuffed bytes, however many the escapes put on the wire.
+    QTest::newRow("1024 bytes, the largest") << 1024 << 'x' << true;
+    QTest::newRow("1024 bytes, every body byte escaped") << 1024 << '*' << true;
+    // No word multiple: a decoder that let these in would report a transmission error, not stay silent.
+    QTest::newRow("1025 bytes") << 1025 << 'x' << false;
+    QTest::newRow("1026 bytes") << 1026 << 'x' << false;
+    QTest::newRow("1027 bytes") << 1027 << 'x' << false;
+    // A whole word more, correctly checksummed: a decoder that let it in would deliver it.
+    QTest::newRow("1028 bytes") << 1028 << 'x' << false;
+    QTest::newRow("1028 bytes, every body byte escaped") << 1028 << '+' << false;
+}
+
+// Frames at the size of the decoder's buffer: the largest passes whole, anything longer is
+// dropped without a transmission error, and the next frame is not disturbed.
+void TestFrameCodec::lengthBounds()
+{
+    QFETCH(int, unstuffedBytes);
+    QFETCH(char, filler);
+    QFETCH(bool, delivered);
+    const QByteArray body(unstuffedBytes - 8, filler);
+    const QByteArray payload = le32(0x85) + body;
+    const QByteArray unstuffed = payload + le32(linkCrc32(payload));
+    QCOMPARE(unstuffed.size(), unstuffedBytes);
+    const QByteArray frame = stuffFrame(unstuffed);
+
+    FrameDecoder decoder;
+    QCOMPARE(feed(decoder, frame), delivered ? 1 : 0);
+    QCOMPARE(decoder.delivery().ready, delivered);
+    if (delivered) {
+        QCOMPARE(decoder.delivery().id, 0x85u);
+        QCOMPARE(deliveredBody(decoder, 4), body.left(4));
+        decoder.delivery().ready = false;
+    }
+    QCOMPARE(feed(decoder, buildFrame(0x85, le32(7).constData())), 1);
+    QCOMPARE(decoder.delivery().id, 0x85u);
+    QCOMPARE(deliveredBody(decoder, 4), le32(7));
 }
 
 void TestFrameCodec::transmissionErrors_data()
