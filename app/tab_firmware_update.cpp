@@ -3,10 +3,10 @@
 #include "files/project_file.h"
 #include "firmware/firmware_log.h"
 #include "firmware/fw_updater.h"
+#include "link/target_link.h"
 #include "widgets/file_dialogs.h"
 #include "widgets/message_boxes.h"
 #include "widgets/outcome_box.h"
-#include "widgets/morvik_comm.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -38,7 +38,7 @@ QString writeBackup(const TargetSet &configuration, const QString &fileName)
 
 } // namespace
 
-TabFirmwareUpdate::TabFirmwareUpdate(MorvikComm *link, QWidget *parent)
+TabFirmwareUpdate::TabFirmwareUpdate(TargetLink *link, QWidget *parent)
     : QWidget(parent), m_link(link)
 {
     setObjectName(QStringLiteral("TabFirmwareUpdate"));
@@ -106,14 +106,12 @@ void TabFirmwareUpdate::startUpdate()
         delete m_updater;
         m_updater = new FWUpdater(this);
         connect(m_updater, &FWUpdater::sig_updateStart, this, &TabFirmwareUpdate::sig_updateStart);
-        connect(this, &TabFirmwareUpdate::sig_FWUpdateResponse, m_updater, &FWUpdater::OnMorvikcomResponse);
         connect(m_updater, &FWUpdater::sig_progress, this, &TabFirmwareUpdate::onProgress);
         connect(m_updater, &FWUpdater::sig_backupSaved, this, &TabFirmwareUpdate::onBackupSaved);
         connect(m_updater, &FWUpdater::sig_finished, this, &TabFirmwareUpdate::onFinished);
         connect(m_updater, &FWUpdater::sig_cancelled, this, &TabFirmwareUpdate::onCancelled);
         connect(m_updater, &FWUpdater::sig_activationFailed, this, &TabFirmwareUpdate::onActivationFailed);
         connect(m_updater, &FWUpdater::sig_stopped, this, &TabFirmwareUpdate::onStopped);
-        connect(m_link, &MorvikComm::sig_DataReceived, m_updater, &FWUpdater::onDataReceived);
         m_updater->setFileName(fileName);
 
         const HexLoadResult loaded = m_updater->loadImage();
@@ -124,10 +122,7 @@ void TabFirmwareUpdate::startUpdate()
             MessageBoxes::warning(this, tr("Error"), text);
             return;
         }
-        MorvikComm *link = m_link;
-        m_updater->setLink({[link] { return link->connected(); },
-                            [link](quint32 id, const void *body) { return link->queueRequest(id, body); },
-                            [link] { link->restartAliveTimer(); }, [link] { link->restartIdleTimer(); }});
+        m_updater->bindLink(*m_link);
         m_updater->setBackup(&writeBackup, defaultBackupFolder(),
                              [this](const QString &reason) { return askContinueWithoutBackup(reason); });
         if (m_updaterSetup)

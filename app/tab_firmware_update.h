@@ -9,7 +9,7 @@
 
 #include <functional>
 
-class MorvikComm;
+class TargetLink;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -23,10 +23,10 @@ public:
     // Called with every new updater before it starts, so tests can shorten its timing.
     using UpdaterSetup = std::function<void(FWUpdater *updater)>;
 
-    explicit TabFirmwareUpdate(MorvikComm *link, QWidget *parent = nullptr);
+    explicit TabFirmwareUpdate(TargetLink *link, QWidget *parent = nullptr);
     ~TabFirmwareUpdate() override;
 
-    MorvikComm *link() const { return m_link; }
+    TargetLink *link() const { return m_link; }
     FWUpdater *updater() const { return m_updater; }
     // True while a running update reads (or has read) the configuration for its backup.
     bool readsConfiguration() const;
@@ -43,6 +43,7 @@ signals:
     // true while an update runs: the central widget locks the tabs and buttons meanwhile.
     void sig_updateStart(bool running);
     void sig_ForceStopLiveRun();
+    // Relayed by the window; the updater hears its own answers through its requests, not through this.
     void sig_FWUpdateResponse(qv__pc_link__result_t *result);
     // A message for the main window's status bar (time 0: until replaced).
     void sig_showStatus(const QString &text, int ms);
@@ -59,7 +60,7 @@ private:
     void onStopped(const QString &reason);
     bool askContinueWithoutBackup(const QString &reason);
 
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
     QPointer<FWUpdater> m_updater;
     UpdaterSetup m_updaterSetup;
     QPushButton *m_startButton = nullptr;

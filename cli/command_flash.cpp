@@ -8,7 +8,6 @@
 #include "firmware/fw_updater.h"
 #include "firmware/hex_loader.h"
 #include "link/link_controller.h"
-#include "link/message_catalogue.h"
 
 #include <QDir>
 
@@ -30,21 +29,6 @@ int loadImage(CliJob &job, QByteArray &image)
     if (!loaded.ok)
         return job.failFile(ExitBadFile, job.options().file, loaded);
     return ExitSuccess;
-}
-
-// The updater's requests go out on the session's link; the link's answers come back to it.
-void bindToLink(FWUpdater &updater, LinkController &link)
-{
-    updater.setLink({[&link] { return link.connected(); },
-                     [&link](quint32 id, const void *body) { return link.queueRequest(id, body); },
-                     [&link] { link.restartAliveTimer(); }, [&link] { link.restartIdleTimer(); }});
-    QObject::connect(&link, &LinkController::sig_DataReceived, &updater, [&updater](unsigned int id, unsigned char *body) {
-        if (id == responseId(MSG_FIRMWARE_UPDATE_WRITE_PAGE) || id == responseId(MSG_FIRMWARE_UPDATE_ACTIVATE)) {
-            qv__pc_link__result_t result = recordFromBytes<qv__pc_link__result_t>(body);
-            updater.OnMorvikcomResponse(&result);
-        }
-        updater.onDataReceived(id, body);
-    });
 }
 
 // The configuration is saved to the current folder first. Nobody is there to be asked: without a
@@ -124,7 +108,7 @@ int CliCommand::flash(CliJob &job)
 
     FWUpdater updater;
     updater.setImage(image);
-    bindToLink(updater, job.session().link());
+    updater.bindLink(job.session().link());
     FlashRun run;
     if (library)
         requireBackup(updater, *library, run);

@@ -21,7 +21,6 @@ TargetSession::TargetSession(const QStringList &ports, QObject *parent)
     : QObject(parent)
 {
     m_link = new LinkController(this, ports);
-    connect(m_link, &LinkController::sig_DataReceived, this, &TargetSession::onData);
     connect(m_link, &LinkController::sig_ConnectionChanged, this, &TargetSession::onConnection);
     connect(m_link, &LinkController::sig_PortMessage, this, [this](const QString &text) {
         if (!m_portMessages.contains(text))
@@ -71,30 +70,40 @@ void TargetSession::onConnection(int connected)
         m_loop->quit();
 }
 
-void TargetSession::onData(unsigned int id, unsigned char *body)
+void TargetSession::onSequenceReply(int exchange, const LinkReply &reply)
 {
-    // The body is valid only during this call: decode it now.
-    if (m_askedId != 0 && id == responseId(m_askedId) && !m_answered) {
-        const int length = qMax(0, bodyLength(id));
-        *m_answer = QByteArray(reinterpret_cast<const char *>(body), length);
+    if (exchange != m_exchange || !m_targetSet)
+        return;
+    const quint32 id = reply.requestId;
+    if (reply.outcome == LinkReply::Outcome::Lost) {
+        m_lost = true;
+    } else {
+        --m_pending;
+        const DecodedResponse decoded = decodeResponse(responseId(id), reinterpret_cast<const unsigned char *>(reply.body.constData()), *m_targetSet);
+        if (!decoded.succeeded() && m_refusal.isEmpty()) {
+            m_refusal = decoded.kind == DecodedResponse::Kind::RecordRead
+                ? QStringLiteral("the target sent a table for a slot that does not exist (%1)").arg(requestName(id))
+                : (reply.outcome == LinkReply::Outcome::NoAnswer
+                       ? QStringLiteral("%1 was not answered in time").arg(requestName(id))
+                       : QStringLiteral("the target refused %1 (result %2)").arg(requestName(id)).arg(decoded.result));
+        }
+        if (m_progress)
+            m_progress(m_total - m_pending, m_total);
+    }
+    if (m_loop)
+        m_loop->quit();
+}
+
+void TargetSession::onAskReply(int exchange, const LinkReply &reply)
+{
+    if (exchange != m_exchange || !m_answer)
+        return;
+    if (reply.outcome == LinkReply::Outcome::Lost) {
+        m_lost = true;
+    } else {
+        *m_answer = reply.body;
         m_answered = true;
     }
-    if (!m_targetSet)
-        return;
-    const int index = isResponseId(id) ? m_pending.indexOf(id - kResponseBit) : -1;
-    if (index < 0)
-        return;
-    m_pending.remove(index);
-    const DecodedResponse decoded = decodeResponse(id, body, *m_targetSet);
-    if (!decoded.succeeded() && m_refusal.isEmpty()) {
-        m_refusal = decoded.kind == DecodedResponse::Kind::RecordRead
-            ? QStringLiteral("the target sent a table for a slot that does not exist (%1)").arg(requestName(id - kResponseBit))
-            : (decoded.result == kResultTimedOut
-                   ? QStringLiteral("%1 was not answered in time").arg(requestName(id - kResponseBit))
-                   : QStringLiteral("the target refused %1 (result %2)").arg(requestName(id - kResponseBit)).arg(decoded.result));
-    }
-    if (m_progress)
-        m_progress(m_total - m_pending.size(), m_total);
     if (m_loop)
         m_loop->quit();
 }
@@ -104,31 +113,36 @@ Outcome TargetSession::run(const QVector<SequenceRequest> &requests, TargetSet &
 {
     if (!isConnected())
         return Outcome::failure(QStringLiteral("connection to the target lost"));
+    const int exchange = ++m_exchange;
     m_targetSet = &targetSet;
-    m_pending.clear();
+    m_pending = 0;
     m_total = requests.size();
     m_progress = progress;
     m_refusal.clear();
     for (const SequenceRequest &request : requests) {
-        if (m_link->queueRequest(request.id, request.body.isEmpty() ? nullptr : request.body.constData()) < 0) {
+        const auto done = [this, exchange](const LinkReply &reply) { onSequenceReply(exchange, reply); };
+        if (m_link->queueRequest(request.id, request.body.isEmpty() ? nullptr : request.body.constData(), done) < 0) {
             m_targetSet = nullptr;
+            ++m_exchange;
             return Outcome::failure(QStringLiteral("the link refused %1").arg(requestName(request.id)));
         }
-        m_pending.append(request.id);
+        ++m_pending;
     }
     if (m_progress)
         m_progress(0, m_total);
-    const bool finished = waitFor([this] { return m_pending.isEmpty() || !m_refusal.isEmpty() || m_lost; }, limitMs);
+    const bool finished = waitFor([this] { return m_pending == 0 || !m_refusal.isEmpty() || m_lost; }, limitMs);
+    // Whatever of this exchange is still queued answers nobody now.
+    ++m_exchange;
     m_targetSet = nullptr;
     m_progress = {};
     if (!m_refusal.isEmpty())
         return Outcome::failure(m_refusal);
     if (m_lost)
         return Outcome::failure(QStringLiteral("connection to the target lost; %1 of %2 requests answered")
-                                    .arg(m_total - m_pending.size()).arg(m_total));
+                                    .arg(m_total - m_pending).arg(m_total));
     if (!finished)
         return Outcome::failure(QStringLiteral("no answer in time; %1 of %2 requests answered")
-                                    .arg(m_total - m_pending.size()).arg(m_total));
+                                    .arg(m_total - m_pending).arg(m_total));
     return Outcome::success();
 }
 
@@ -136,11 +150,12 @@ Outcome TargetSession::ask(quint32 id, const QByteArray &body, QByteArray &answe
 {
     if (!isConnected())
         return Outcome::failure(QStringLiteral("connection to the target lost"));
-    m_askedId = id;
+    const int exchange = ++m_exchange;
     m_answer = &answer;
     m_answered = false;
     Outcome outcome;
-    if (m_link->queueRequest(id, body.isEmpty() ? nullptr : body.constData()) < 0) {
+    const auto done = [this, exchange](const LinkReply &reply) { onAskReply(exchange, reply); };
+    if (m_link->queueRequest(id, body.isEmpty() ? nullptr : body.constData(), done) < 0) {
         outcome.text = QStringLiteral("the link refused %1").arg(requestName(id));
     } else if (waitFor([this] { return m_answered || m_lost; }, limitMs) && m_answered) {
         outcome.ok = true;
@@ -148,7 +163,7 @@ Outcome TargetSession::ask(quint32 id, const QByteArray &body, QByteArray &answe
         outcome.text = m_lost ? QStringLiteral("connection to the target lost")
                                : QStringLiteral("%1 was not answered in time").arg(requestName(id));
     }
-    m_askedId = 0;
+    ++m_exchange;
     m_answer = nullptr;
     return outcome;
 }

@@ -3,6 +3,7 @@
 #include "files/outcome.h"
 #include "link/config_sequences.h"
 #include "link/device_records.h"
+#include "link/link_reply.h"
 #include "link/target_set.h"
 
 #include <QObject>
@@ -49,7 +50,9 @@ public:
     LinkController &link() { return *m_link; }
 
 private:
-    void onData(unsigned int id, unsigned char *body);
+    // How each request of the running exchange ended; answers of an exchange given up are ignored.
+    void onSequenceReply(int exchange, const LinkReply &reply);
+    void onAskReply(int exchange, const LinkReply &reply);
     void onConnection(int connected);
     // Runs the loop until `done` holds, the connection is lost or `limitMs` has passed.
     bool waitFor(const std::function<bool()> &done, qint64 limitMs);
@@ -60,13 +63,13 @@ private:
     qv__pc_link__get_id_data_t m_identity;
     bool m_lost = false;
 
-    // The running exchange.
+    // The running exchange; each run or ask is a new one.
+    int m_exchange = 0;
     TargetSet *m_targetSet = nullptr;
-    QVector<quint32> m_pending;
+    int m_pending = 0;
     int m_total = 0;
     Progress m_progress;
     QString m_refusal;
-    quint32 m_askedId = 0;
     QByteArray *m_answer = nullptr;
     bool m_answered = false;
 };

@@ -4,9 +4,9 @@
 #include "expert/expert_log.h"
 #include "link/float_text.h"
 #include "link/message_catalogue.h"
+#include "link/target_link.h"
 #include "link/target_set.h"
 #include "widgets/message_boxes.h"
-#include "widgets/morvik_comm.h"
 #include "widgets/number_validators.h"
 #include "widgets/request_refused.h"
 
@@ -73,7 +73,7 @@ const Correction kCorrections[] = {
 
 } // namespace
 
-GroupCrystalFactor::GroupCrystalFactor(const QString &title, MorvikComm *link, TargetSet *targetSet,
+GroupCrystalFactor::GroupCrystalFactor(const QString &title, TargetLink *link, TargetSet *targetSet,
                                        QWidget *parent)
     : QGroupBox(title, parent), m_link(link), m_targetSet(targetSet)
 {

@@ -7,7 +7,7 @@
 
 #include <array>
 
-class MorvikComm;
+class TargetLink;
 class QLabel;
 class QLineEdit;
 struct TargetSet;
@@ -18,7 +18,7 @@ class GroupCrystalFactor : public QGroupBox
 {
     Q_OBJECT
 public:
-    GroupCrystalFactor(const QString &title, MorvikComm *link, TargetSet *targetSet, QWidget *parent = nullptr);
+    GroupCrystalFactor(const QString &title, TargetLink *link, TargetSet *targetSet, QWidget *parent = nullptr);
 
 signals:
     void sig_LiveDataReceived(qv__pc_link__live_data_t liveDataIN);
@@ -49,7 +49,7 @@ private:
     void writeCorrection(Row row, float value);
     QLineEdit *makeNominalEdit(const char *name);
 
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
     TargetSet *m_targetSet = nullptr;
     // The reference each row is measured against, and the value it holds; indexed by Row.
     std::array<QLineEdit *, RowCount> m_nominals{};

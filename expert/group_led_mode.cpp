@@ -3,16 +3,16 @@
 #include "calc/master_code.h"
 #include "expert/expert_log.h"
 #include "link/message_catalogue.h"
+#include "link/target_link.h"
 #include "link/target_set.h"
 #include "widgets/message_boxes.h"
-#include "widgets/morvik_comm.h"
 #include "widgets/request_refused.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 
-GroupLEDMode::GroupLEDMode(const QString &title, MorvikComm *link, TargetSet *targetSet, QWidget *parent)
+GroupLEDMode::GroupLEDMode(const QString &title, TargetLink *link, TargetSet *targetSet, QWidget *parent)
     : QGroupBox(title, parent), m_link(link), m_targetSet(targetSet)
 {
     m_normal = new QRadioButton(tr("Normal Mode"), this);

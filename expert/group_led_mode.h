@@ -4,7 +4,7 @@
 
 #include <QGroupBox>
 
-class MorvikComm;
+class TargetLink;
 class QRadioButton;
 struct TargetSet;
 
@@ -13,7 +13,7 @@ class GroupLEDMode : public QGroupBox
 {
     Q_OBJECT
 public:
-    GroupLEDMode(const QString &title, MorvikComm *link, TargetSet *targetSet, QWidget *parent = nullptr);
+    GroupLEDMode(const QString &title, TargetLink *link, TargetSet *targetSet, QWidget *parent = nullptr);
 
     quint32 modeWord() const { return m_mode; }
 
@@ -24,7 +24,7 @@ public slots:
     void setLEDModefromTarget(qv__pc_link__hardware_config_t hwConfigIN);
 
 private:
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
     TargetSet *m_targetSet = nullptr;
     QRadioButton *m_normal = nullptr;
     QRadioButton *m_black = nullptr;

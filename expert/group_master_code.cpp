@@ -3,9 +3,9 @@
 #include "calc/master_code.h"
 #include "expert/expert_log.h"
 #include "link/message_catalogue.h"
+#include "link/target_link.h"
 #include "link/target_set.h"
 #include "widgets/message_boxes.h"
-#include "widgets/morvik_comm.h"
 #include "widgets/request_refused.h"
 
 #include <QApplication>
@@ -28,7 +28,7 @@ const char *const kGreen = "QLineEdit {background-color: lightgreen;}";
 
 } // namespace
 
-GroupMasterCode::GroupMasterCode(const QString &title, MorvikComm *link, TargetSet *targetSet, QWidget *parent)
+GroupMasterCode::GroupMasterCode(const QString &title, TargetLink *link, TargetSet *targetSet, QWidget *parent)
     : QGroupBox(title, parent), m_link(link), m_targetSet(targetSet)
 {
     QFont bold(QStringLiteral("Arial"), kBoxFontPt);

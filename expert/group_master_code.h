@@ -6,7 +6,7 @@
 
 #include <array>
 
-class MorvikComm;
+class TargetLink;
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -18,7 +18,7 @@ class GroupMasterCode : public QGroupBox
 {
     Q_OBJECT
 public:
-    GroupMasterCode(const QString &title, MorvikComm *link, TargetSet *targetSet, QWidget *parent = nullptr);
+    GroupMasterCode(const QString &title, TargetLink *link, TargetSet *targetSet, QWidget *parent = nullptr);
 
     unsigned int code() const { return m_code; }
 
@@ -48,7 +48,7 @@ private:
 
     void setEditColour(const char *styleSheet);
 
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
     TargetSet *m_targetSet = nullptr;
     unsigned int m_code = 0;
     // In the order the typed code sets them.

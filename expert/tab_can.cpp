@@ -29,7 +29,7 @@ QString hexText(quint32 value)
 
 } // namespace
 
-TabCAN::TabCAN(MorvikComm *link, TargetSet *targetSet, QWidget *parent)
+TabCAN::TabCAN(TargetLink *link, TargetSet *targetSet, QWidget *parent)
     : QWidget(parent), m_link(link), m_targetSet(targetSet)
 {
     setObjectName(QStringLiteral("TabCAN"));

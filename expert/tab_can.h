@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-class MorvikComm;
+class TargetLink;
 class QComboBox;
 class QLineEdit;
 class Switch;
@@ -16,9 +16,9 @@ class TabCAN : public QWidget
 {
     Q_OBJECT
 public:
-    TabCAN(MorvikComm *link, TargetSet *targetSet, QWidget *parent = nullptr);
+    TabCAN(TargetLink *link, TargetSet *targetSet, QWidget *parent = nullptr);
 
-    MorvikComm *link() const { return m_link; }
+    TargetLink *link() const { return m_link; }
     TargetSet *targetSet() const { return m_targetSet; }
     Switch *canSwitch() const { return m_switch; }
 
@@ -40,7 +40,7 @@ private:
     void colourEdits(const char *styleSheet);
     int baudIndex() const;
 
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
     TargetSet *m_targetSet = nullptr;
     Switch *m_switch = nullptr;
     QLineEdit *m_decimal = nullptr;

@@ -8,9 +8,9 @@
 #include "expert/group_led_mode.h"
 #include "expert/group_master_code.h"
 #include "link/message_catalogue.h"
+#include "link/target_link.h"
 #include "link/target_set.h"
 #include "widgets/message_boxes.h"
-#include "widgets/morvik_comm.h"
 #include "widgets/number_validators.h"
 #include "widgets/request_refused.h"
 
@@ -29,7 +29,7 @@ int unitIndex(quint32 masterCode)
 
 } // namespace
 
-TabMasterSettings::TabMasterSettings(MorvikComm *link, TargetSet *targetSet, QWidget *parent)
+TabMasterSettings::TabMasterSettings(TargetLink *link, TargetSet *targetSet, QWidget *parent)
     : QWidget(parent), m_link(link), m_targetSet(targetSet)
 {
     setObjectName(QStringLiteral("TabMasterSettings"));

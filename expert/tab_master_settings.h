@@ -11,7 +11,7 @@ class GroupADCScaling;
 class GroupCrystalFactor;
 class GroupLEDMode;
 class GroupMasterCode;
-class MorvikComm;
+class TargetLink;
 struct TargetSet;
 
 // The expert (factory) page: crystal factors, master code, the two-point adjustment of both
@@ -20,9 +20,9 @@ class TabMasterSettings : public QWidget
 {
     Q_OBJECT
 public:
-    TabMasterSettings(MorvikComm *link, TargetSet *targetSet, QWidget *parent = nullptr);
+    TabMasterSettings(TargetLink *link, TargetSet *targetSet, QWidget *parent = nullptr);
 
-    MorvikComm *link() const { return m_link; }
+    TargetLink *link() const { return m_link; }
     TargetSet *targetSet() const { return m_targetSet; }
     GroupCrystalFactor *crystalFactorGroup() const { return m_crystal; }
     GroupMasterCode *masterCodeGroup() const { return m_masterCode; }
@@ -70,7 +70,7 @@ private:
     void save(Output output);
     bool sendForce(Output output, quint32 code, bool enable);
 
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
     TargetSet *m_targetSet = nullptr;
     GroupCrystalFactor *m_crystal = nullptr;
     GroupMasterCode *m_masterCode = nullptr;

@@ -3,8 +3,10 @@
 #include "firmware/firmware_log.h"
 #include "link/link_controller.h"
 #include "link/message_catalogue.h"
+#include "link/target_link.h"
 
 #include <QDir>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +53,43 @@ void FWUpdater::setImage(const QByteArray &image)
 {
     m_image = image;
     m_image.resize(kFirmwareImageBytes);
+}
+
+void FWUpdater::bindLink(TargetLink &link)
+{
+    TargetLink *target = &link;
+    setLink({[target] { return target->connected(); },
+             [target](quint32 id, const void *body, LinkCompletion done) {
+                 return target->queueRequest(id, body, std::move(done));
+             },
+             [target] { target->restartAliveTimer(); }, [target] { target->restartIdleTimer(); }});
+    link.watchAnswers(this, [this](unsigned int id, const unsigned char *body) { onDataReceived(id, body); });
+}
+
+void FWUpdater::queue(quint32 id, const void *body, void (FWUpdater::*handler)(quint32, const LinkReply &), quint32 tag)
+{
+    if (!m_link.queueRequest)
+        return;
+    QPointer<FWUpdater> self(this);
+    m_link.queueRequest(id, body, [self, handler, tag](const LinkReply &reply) {
+        if (self)
+            (self.data()->*handler)(tag, reply);
+    });
+}
+
+void FWUpdater::onPageOrActivationReply(quint32 tag, const LinkReply &reply)
+{
+    if (reply.outcome == LinkReply::Outcome::Lost)
+        return;
+    m_lastAnswer = now();
+    // An earlier send of the same page may be the one answered; any other answer is no longer awaited.
+    const bool awaited = reply.requestId == MSG_FIRMWARE_UPDATE_WRITE_PAGE
+        ? m_step == AwaitPage && tag == m_pageIndex
+        : m_step == AwaitActivation;
+    if (!awaited)
+        return;
+    qv__pc_link__result_t result{reply.result()};
+    OnMorvikcomResponse(&result);
 }
 
 void FWUpdater::setBackup(BackupWriter writer, const QString &folder, AskContinue ask)
@@ -242,7 +281,7 @@ bool FWUpdater::runStep()
         quint8 body[4];
         writeLe32(body, m_activationBody);
         m_responseFlag = false;
-        m_link.queueRequest(MSG_FIRMWARE_UPDATE_ACTIVATE, body);
+        queue(MSG_FIRMWARE_UPDATE_ACTIVATE, body, &FWUpdater::onPageOrActivationReply, 0);
         m_step = AwaitActivation;
         return true;
     }
@@ -324,7 +363,7 @@ void FWUpdater::stepSendPage()
         ++m_pageNumber;
     m_resendingPage = false;
     m_responseFlag = false;
-    m_link.queueRequest(MSG_FIRMWARE_UPDATE_WRITE_PAGE, m_pageBody.data());
+    queue(MSG_FIRMWARE_UPDATE_WRITE_PAGE, m_pageBody.data(), &FWUpdater::onPageOrActivationReply, m_pageIndex);
     m_step = AwaitPage;
     restartStepTimer();
 }
@@ -356,13 +395,13 @@ void FWUpdater::queueBackupRead()
 {
     m_backupReceived = 0;
     m_backup = TargetSet();
-    m_link.queueRequest(MSG_GET_ID, nullptr);
-    m_link.queueRequest(MSG_HW_CONFIG_GET, nullptr);
-    m_link.queueRequest(MSG_CALIB_CONFIG_GET, nullptr);
+    queue(MSG_GET_ID, nullptr, &FWUpdater::onBackupReply, 0);
+    queue(MSG_HW_CONFIG_GET, nullptr, &FWUpdater::onBackupReply, 0);
+    queue(MSG_CALIB_CONFIG_GET, nullptr, &FWUpdater::onBackupReply, 0);
     for (quint32 i = 0; i < quint32(kTableSlotCount); ++i)
-        m_link.queueRequest(MSG_CALIB_TABLE_GET, &i);
+        queue(MSG_CALIB_TABLE_GET, &i, &FWUpdater::onBackupReply, i);
     for (quint32 i = 0; i < quint32(kTableSlotCount); ++i)
-        m_link.queueRequest(MSG_FLUID_TABLE_GET, &i);
+        queue(MSG_FLUID_TABLE_GET, &i, &FWUpdater::onBackupReply, i);
 }
 
 bool FWUpdater::backupComplete() const
@@ -370,7 +409,7 @@ bool FWUpdater::backupComplete() const
     return m_backupReceived == BackupAll;
 }
 
-void FWUpdater::onDataReceived(unsigned int id, unsigned char *body)
+void FWUpdater::onDataReceived(unsigned int id, const unsigned char *body)
 {
     if (!body)
         return;
@@ -380,11 +419,18 @@ void FWUpdater::onDataReceived(unsigned int id, unsigned char *body)
         m_restartedIdentity = recordFromBytes<qv__pc_link__get_id_data_t>(body);
         qCInfo(lcFirmware).noquote() << "restarted after" << stepElapsed() << "ms";
         finishRestart();
-        return;
     }
+}
+
+void FWUpdater::onBackupReply(quint32, const LinkReply &reply)
+{
+    if (reply.outcome == LinkReply::Outcome::Lost || reply.body.isEmpty())
+        return;
+    m_lastAnswer = now();
     if (m_step != AwaitBackup)
         return;
-    switch (id) {
+    const unsigned char *body = reinterpret_cast<const unsigned char *>(reply.body.constData());
+    switch (responseId(reply.requestId)) {
     case responseId(MSG_GET_ID): {
         const auto idData = recordFromBytes<qv__pc_link__get_id_data_t>(body);
         m_backup.setIDData(idData);

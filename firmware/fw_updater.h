@@ -3,6 +3,7 @@
 #include "firmware/firmware_link.h"
 #include "firmware/hex_loader.h"
 #include "link/device_records.h"
+#include "link/link_reply.h"
 #include "link/target_set.h"
 
 #include <QByteArray>
@@ -14,6 +15,8 @@
 
 #include <array>
 #include <functional>
+
+class TargetLink;
 
 // Sends a firmware image to the target page by page, activates it with the image's checksum and waits
 // while the target restarts. Before the first page it reads the target's configuration and saves it
@@ -67,6 +70,9 @@ public:
     const QByteArray &image() const { return m_image; }
 
     void setLink(const FirmwareLink &link) { m_link = link; }
+    // The one binding to the real link, for the window and the CLI alike: requests with their own
+    // answers, the link's timers, and every answer the link hands on (for onDataReceived).
+    void bindLink(TargetLink &link);
     // Without a writer no backup is made (tests of the page loop).
     void setBackup(BackupWriter writer, const QString &folder, AskContinue ask);
     void setClock(Clock nowMs) { m_clock = std::move(nowMs); }
@@ -113,9 +119,11 @@ signals:
 public slots:
     // Slot names as the update's peers know them: "Morvikcom" is kept on purpose, not a slip.
     void onTimerUpdateTimeOut();
+    // The answer to the page or activation awaited now (the updater's own requests hand it here).
     void OnMorvikcomResponse(qv__pc_link__result_t *res);
-    // Every response of the link; only the configuration read for the backup is taken from it.
-    void onDataReceived(unsigned int id, unsigned char *body);
+    // Every answer the link hands on, whoever asked: the converter is still there, and after the
+    // activation its first identification (the link's keep-alive) is the restarted firmware's.
+    void onDataReceived(unsigned int id, const unsigned char *body);
 
 private:
     qint64 now() const;
@@ -134,6 +142,11 @@ private:
     void stepSendPage();
     void stepAwaitPage();
     void advancePage();
+    // Queues `id` with `done` bound to this updater, so a reply reaching an updater gone is dropped.
+    void queue(quint32 id, const void *body, void (FWUpdater::*handler)(quint32 tag, const LinkReply &), quint32 tag);
+    // The answer to page `tag` (its index) or to the activation.
+    void onPageOrActivationReply(quint32 tag, const LinkReply &reply);
+    void onBackupReply(quint32 tag, const LinkReply &reply);
     void queueBackupRead();
     bool backupComplete() const;
     // false when the user chose not to go on.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <unistd.h>
 
@@ -105,7 +106,7 @@ void LinkController::restartIdleTimer()
     m_idleStarted = now();
 }
 
-int LinkController::queueRequest(quint32 id, const void *body)
+int LinkController::queueRequest(quint32 id, const void *body, LinkCompletion done)
 {
     // Only requests: a response id would be sent again and again without an answer.
     if (id < 1 || id > kMaxRequestId)
@@ -118,7 +119,7 @@ int LinkController::queueRequest(quint32 id, const void *body)
         qCWarning(lcLink) << "transmit queue full, request" << id << "refused";
         return -1;
     }
-    appendLocked(id, body, length);
+    appendLocked(id, body, length, false, std::move(done));
     return length;
 }
 
@@ -163,11 +164,12 @@ int LinkController::queueLatest(quint32 id, const void *body)
     return length;
 }
 
-void LinkController::appendLocked(quint32 id, const void *body, int length, bool latest)
+void LinkController::appendLocked(quint32 id, const void *body, int length, bool latest, LinkCompletion done)
 {
     Slot &slot = m_queue[std::size_t(m_queueWrite)];
     slot.id = id;
     slot.latest = latest;
+    slot.done = std::move(done);
     if (length > 0) {
         if (body)
             std::memcpy(slot.body.data(), body, std::size_t(length));
@@ -199,19 +201,45 @@ bool LinkController::takeOwedAnswer(quint32 requestId)
     return late;
 }
 
-void LinkController::removeOutstanding()
+LinkCompletion LinkController::removeOutstanding()
 {
     m_aliveLimitMs = kAliveLossMs;
     m_outstandingSends = 0;
     QMutexLocker lock(&m_queueMutex);
     if (m_queueCount == 0)
-        return;
+        return {};
+    LinkCompletion done = std::exchange(m_queue[std::size_t(m_queueRead)].done, LinkCompletion());
     m_queueRead = (m_queueRead + 1) % kQueueSlots;
     --m_queueCount;
     if (!m_waitingForRoom.isEmpty()) {
         const Slot waiting = m_waitingForRoom.takeFirst();
         appendLocked(waiting.id, waiting.body.data(), std::max(0, bodyLength(waiting.id)), true);
     }
+    return done;
+}
+
+QVector<LinkController::Ended> LinkController::takeQueuedAsLost()
+{
+    QVector<Ended> ended;
+    QMutexLocker lock(&m_queueMutex);
+    for (int i = 0; i < m_queueCount; ++i) {
+        Slot &slot = m_queue[std::size_t((m_queueRead + i) % kQueueSlots)];
+        if (slot.done)
+            ended.append({std::exchange(slot.done, LinkCompletion()), LinkReply::lost(slot.id)});
+    }
+    return ended;
+}
+
+void LinkController::tell(const QVector<Ended> &ended)
+{
+    for (const Ended &end : ended)
+        end.done(end.reply);
+}
+
+QMetaObject::Connection LinkController::watchAnswers(QObject *context, AnswerWatcher watcher)
+{
+    return connect(this, &LinkController::sig_DataReceived, context,
+                   [watcher = std::move(watcher)](unsigned int id, unsigned char *body) { watcher(id, body); });
 }
 
 void LinkController::tick()
@@ -391,6 +419,8 @@ void LinkController::targetFound()
 {
     m_searchLog.finish();
     qCInfo(lcLink) << "target found on" << m_portPath;
+    // Queued while no target was connected: never sent, so never answered.
+    const QVector<Ended> discarded = takeQueuedAsLost();
     {
         // Reset before announcing, so requests queued by the announcement's receivers survive.
         QMutexLocker lock(&m_queueMutex);
@@ -409,6 +439,8 @@ void LinkController::targetFound()
     disconnect(m_port, &LinkPort::readyRead, this, &LinkController::stepProbe);
     connect(m_port, &LinkPort::readyRead, this, &LinkController::readPort);
     m_state = State::Idle;
+    // Told before the announcement: whatever they queue again survives, as the announcement's does.
+    tell(discarded);
     m_connected = 1;
     emit sig_ConnectionChanged(1);
     // The probe's answer is the target's first identification: shown now, not after a keep-alive.
@@ -421,6 +453,8 @@ void LinkController::targetFound()
 void LinkController::loseConnection()
 {
     qCInfo(lcLink) << "connection to target lost on" << m_portPath;
+    // Nothing queued is sent before the search finds a target, and then the queue starts empty.
+    const QVector<Ended> lost = takeQueuedAsLost();
     // A request cut off here may still be answered once the connection is back.
     noteOwedAnswers(m_outstandingId, m_outstandingSends);
     m_outstandingSends = 0;
@@ -432,6 +466,7 @@ void LinkController::loseConnection()
     m_nextCandidate = 0;
     m_searchedOnce = false;
     emit sig_ConnectionChanged(0);
+    tell(lost);
 }
 
 void LinkController::dropPort()
@@ -539,11 +574,14 @@ void LinkController::stepWaiting()
             // The target may still be copying; report a failure instead of starting another copy.
             qCWarning(lcLink).noquote() << messageWords(m_outstandingId) << "timed out";
             std::array<quint8, 4> result{quint8(kResultTimedOut), 0, 0, 0};
-            noteOwedAnswers(m_outstandingId, m_outstandingSends);
-            removeOutstanding();
+            const quint32 abandoned = m_outstandingId;
+            noteOwedAnswers(abandoned, m_outstandingSends);
+            const LinkCompletion done = removeOutstanding();
             m_state = State::Idle;
             m_aliveStarted = now();
-            emit sig_DataReceived(responseId(m_outstandingId), result.data());
+            if (done)
+                done(LinkReply::noAnswer(abandoned, kResultTimedOut));
+            emit sig_DataReceived(responseId(abandoned), result.data());
             return;
         }
         // An answer that began and broke off was this send's: no other answer is owed for it.
@@ -578,9 +616,11 @@ void LinkController::stepWaiting()
         }
         // Sends of this request beyond the one answered may still be answered later.
         noteOwedAnswers(m_outstandingId, m_outstandingSends - 1);
-        removeOutstanding();
+        const LinkCompletion done = removeOutstanding();
         m_state = State::Idle;
         emit sig_AnswerArrived(delivery.id);
+        if (done)
+            done(LinkReply::fromAnswer(m_outstandingId, delivery.body.data()));
         emit sig_DataReceived(delivery.id, delivery.body.data());
     }
 }

@@ -4,6 +4,7 @@
 #include "link/port_discovery.h"
 #include "link/search_log.h"
 #include "link/serial_link_port.h"
+#include "link/target_link.h"
 #include "link/tick_schedule.h"
 
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@
 // candidate ports for a target, sends queued requests one at a time, resends on a transmission
 // error or time-out, keeps the connection alive with identification requests and reports every
 // response and every change of the connection. Nothing here blocks the event loop.
-class LinkController : public QObject
+class LinkController : public QObject, public TargetLink
 {
     Q_OBJECT
 public:
@@ -59,18 +60,22 @@ public:
     ~LinkController() override;
 
     void setExtraPorts(const QStringList &paths);
+    using TargetLink::queueRequest;
     // Copies bodyLength(id) bytes of `body` (null allowed when that is 0) into the queue; returns
-    // that length, or -1 when the id is no assigned request id or all slots are taken.
-    int queueRequest(quint32 id, const void *body);
+    // that length, or -1 when the id is no assigned request id or all slots are taken. `done` gets the
+    // answer or the link's time-out just before sig_DataReceived hands it to everyone, or the loss just
+    // after sig_ConnectionChanged; a link destroyed first calls nothing.
+    int queueRequest(quint32 id, const void *body, LinkCompletion done) override;
     // For requests where only the newest body matters (forcing): a not yet sent request of this id,
     // queued here too, takes the new body; with the queue full the request waits for the next free slot instead of
     // being refused. Returns the body length, or -1 for an id that is no request.
-    int queueLatest(quint32 id, const void *body);
-    int connected() const { return m_connected; }
+    int queueLatest(quint32 id, const void *body) override;
+    int connected() const override { return m_connected; }
     // System location of the connected port; empty while searching.
     QString portName() const;
-    void restartAliveTimer();
-    void restartIdleTimer();
+    void restartAliveTimer() override;
+    void restartIdleTimer() override;
+    QMetaObject::Connection watchAnswers(QObject *context, AnswerWatcher watcher) override;
 
     // Seam for tests: every link timer and probe window reads this clock.
     void setClock(Clock nowMs);
@@ -107,6 +112,12 @@ private:
         // Queued by queueLatest, so a newer body may take its place; others keep their body.
         bool latest = false;
         std::array<quint8, kSlotBodyBytes> body{};
+        LinkCompletion done;
+    };
+    // A request that ended, and whoever is to be told.
+    struct Ended {
+        LinkCompletion done;
+        LinkReply reply;
     };
 
     qint64 now() const;
@@ -130,8 +141,12 @@ private:
     void reportOpenFailure(const QString &path, const LinkPort &port);
     // Emits `text` for `path` unless it is what was last said about that port.
     void reportPortProblem(const QString &path, const QString &text);
-    void removeOutstanding();
-    void appendLocked(quint32 id, const void *body, int length, bool latest = false);
+    // Takes the head of the queue off and returns whoever queued it.
+    LinkCompletion removeOutstanding();
+    void appendLocked(quint32 id, const void *body, int length, bool latest = false, LinkCompletion done = {});
+    // Takes every queued request's completion, to be told the loss once the queue is settled.
+    QVector<Ended> takeQueuedAsLost();
+    static void tell(const QVector<Ended> &ended);
     // The converter may still answer sends of a request the link stopped waiting for; such late
     // answers must never count for a later request of the same id.
     void noteOwedAnswers(quint32 id, int sends);

@@ -2,9 +2,9 @@
 
 #include "calc/live_flow_display.h"
 #include "link/message_catalogue.h"
+#include "link/target_link.h"
 #include "live/live_log.h"
 #include "widgets/message_boxes.h"
-#include "widgets/morvik_comm.h"
 
 #include <QAbstractItemView>
 #include <QEvent>
@@ -85,7 +85,7 @@ constexpr quint32 kCalibSourceExternal = 1;
 
 } // namespace
 
-GroupLiveRun::GroupLiveRun(const QString &title, MorvikComm *link, QWidget *parent)
+GroupLiveRun::GroupLiveRun(const QString &title, TargetLink *link, QWidget *parent)
     : QGroupBox(title, parent)
     , m_link(link)
     , m_button(new QPushButton(tr("RUN \n LIVE"), this))

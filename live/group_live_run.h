@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTimer>
 
-class MorvikComm;
+class TargetLink;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
@@ -17,7 +17,7 @@ class GroupLiveRun : public QGroupBox
 {
     Q_OBJECT
 public:
-    GroupLiveRun(const QString &title, MorvikComm *link, QWidget *parent = nullptr);
+    GroupLiveRun(const QString &title, TargetLink *link, QWidget *parent = nullptr);
 
     bool isRunning() const { return m_running; }
 
@@ -49,7 +49,7 @@ private:
     void reportNoConnection();
     QTableWidgetItem *cell(int row);
 
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
     QPushButton *m_button = nullptr;
     QTableWidget *m_table = nullptr;
     QTimer m_pollTimer{this};

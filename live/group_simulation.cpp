@@ -2,10 +2,10 @@
 
 #include "calc/live_flow_display.h"
 #include "link/message_catalogue.h"
+#include "link/target_link.h"
 #include "live/group_simulation_element.h"
 #include "live/live_log.h"
 #include "widgets/message_boxes.h"
-#include "widgets/morvik_comm.h"
 
 #include <QEvent>
 #include <QPushButton>
@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-GroupSimulation::GroupSimulation(const QString &title, MorvikComm *link, QWidget *parent)
+GroupSimulation::GroupSimulation(const QString &title, TargetLink *link, QWidget *parent)
     : QGroupBox(title, parent)
     , m_link(link)
     , m_stopButton(new QPushButton(tr("Stop simulation"), this))

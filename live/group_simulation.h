@@ -6,7 +6,7 @@
 #include <QString>
 
 class GroupSimulationElement;
-class MorvikComm;
+class TargetLink;
 class QPushButton;
 
 // The "Input Simulation" group: forces the target's four measured inputs. One forcing record
@@ -15,7 +15,7 @@ class GroupSimulation : public QGroupBox
 {
     Q_OBJECT
 public:
-    GroupSimulation(const QString &title, MorvikComm *link, QWidget *parent = nullptr);
+    GroupSimulation(const QString &title, TargetLink *link, QWidget *parent = nullptr);
 
     const qv__pc_link__force_measurement_data_t &forceRecord() const { return m_force; }
 
@@ -43,7 +43,7 @@ private:
     void sendForceRecord();
     void clearInputForcing();
 
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
     QPushButton *m_stopButton = nullptr;
     GroupSimulationElement *m_frequency = nullptr;
     GroupSimulationElement *m_temperature = nullptr;

@@ -65,7 +65,7 @@ const auto kComboIndexChanged = QOverload<int>::of(&QComboBox::currentIndexChang
 
 } // namespace
 
-TabSettings::TabSettings(TargetSet *targetSet, MorvikComm *link, QWidget *parent)
+TabSettings::TabSettings(TargetSet *targetSet, TargetLink *link, QWidget *parent)
     : QWidget(parent), m_targetSet(targetSet), m_link(link)
 {
     buildControls();

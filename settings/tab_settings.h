@@ -15,7 +15,7 @@ class GroupLiveRun;
 class GroupLiveTrend;
 class GroupSimulation;
 class GroupTempAnalogScaling;
-class MorvikComm;
+class TargetLink;
 class MyLineEdit;
 class QCheckBox;
 class QComboBox;
@@ -30,7 +30,7 @@ class TabSettings : public QWidget
 {
     Q_OBJECT
 public:
-    TabSettings(TargetSet *targetSet, MorvikComm *link, QWidget *parent = nullptr);
+    TabSettings(TargetSet *targetSet, TargetLink *link, QWidget *parent = nullptr);
 
     GroupFlowFreqScaling *flowFreqScalingGroup() const { return m_flowFreqScaling; }
     GroupFlowAnalogScaling *flowAnalogScalingGroup() const { return m_flowAnalogScaling; }
@@ -131,7 +131,7 @@ private:
     void showUpdateRateWarning();
 
     TargetSet *m_targetSet = nullptr;
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
 
     QComboBox *m_compensation = nullptr;
     QCheckBox *m_cubicSpline = nullptr;

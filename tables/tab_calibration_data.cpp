@@ -14,7 +14,7 @@ constexpr uint32_t kHybridMethodLast = 6;
 
 } // namespace
 
-TabCalibrationData::TabCalibrationData(MorvikComm *link, QWidget *parent)
+TabCalibrationData::TabCalibrationData(TargetLink *link, QWidget *parent)
     : QWidget(parent), m_link(link)
 {
     setObjectName(QStringLiteral("TabCalibrationData"));

@@ -8,16 +8,16 @@
 #include <cstdint>
 
 class GroupCalibData;
-class MorvikComm;
+class TargetLink;
 
 // The "Calibration Data" page: five calibration curves side by side, the active one marked.
 class TabCalibrationData : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TabCalibrationData(MorvikComm *link, QWidget *parent = nullptr);
+    explicit TabCalibrationData(TargetLink *link, QWidget *parent = nullptr);
 
-    MorvikComm *link() const { return m_link; }
+    TargetLink *link() const { return m_link; }
     bool isHybridActive() const { return m_hybridActive; }
     uint32_t activeCalibIndex() const { return m_activeCalibIndex; }
     GroupCalibData *group(int index) const { return m_groups.at(size_t(index)); }
@@ -39,7 +39,7 @@ public slots:
     void hybridActive(bool active);
 
 private:
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
     std::array<GroupCalibData *, kTableSlotCount> m_groups{};
     uint32_t m_activeCalibIndex = 0;
     bool m_hybridActive = false;

@@ -15,7 +15,7 @@ constexpr uint32_t kBasicMethodLast = 2;
 
 } // namespace
 
-TabFluidData::TabFluidData(MorvikComm *link, QWidget *parent)
+TabFluidData::TabFluidData(TargetLink *link, QWidget *parent)
     : QWidget(parent), m_link(link)
 {
     setObjectName(QStringLiteral("TabFluidData"));

@@ -8,16 +8,16 @@
 #include <cstdint>
 
 class GroupFluidData;
-class MorvikComm;
+class TargetLink;
 
 // The "Fluid Data" page: five fluid tables side by side, the active one marked.
 class TabFluidData : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TabFluidData(MorvikComm *link, QWidget *parent = nullptr);
+    explicit TabFluidData(TargetLink *link, QWidget *parent = nullptr);
 
-    MorvikComm *link() const { return m_link; }
+    TargetLink *link() const { return m_link; }
     uint32_t activeFluidIndex() const { return m_activeFluidIndex; }
     GroupFluidData *group(int index) const { return m_groups.at(size_t(index)); }
 
@@ -39,7 +39,7 @@ public slots:
     void activatButtonsVisible(bool visible);
 
 private:
-    MorvikComm *m_link = nullptr;
+    TargetLink *m_link = nullptr;
     std::array<GroupFluidData *, kTableSlotCount> m_groups{};
     uint32_t m_activeFluidIndex = 0;
 };

@@ -19,9 +19,9 @@ void MorvikComm::setExtraPorts(const QStringList &paths)
     m_link->setExtraPorts(paths);
 }
 
-int MorvikComm::queueRequest(quint32 id, const void *body)
+int MorvikComm::queueRequest(quint32 id, const void *body, LinkCompletion done)
 {
-    return m_link->queueRequest(id, body);
+    return m_link->queueRequest(id, body, std::move(done));
 }
 
 int MorvikComm::queueLatest(quint32 id, const void *body)
@@ -47,6 +47,12 @@ void MorvikComm::restartAliveTimer()
 void MorvikComm::restartIdleTimer()
 {
     m_link->restartIdleTimer();
+}
+
+QMetaObject::Connection MorvikComm::watchAnswers(QObject *context, AnswerWatcher watcher)
+{
+    return connect(this, &MorvikComm::sig_DataReceived, context,
+                   [watcher = std::move(watcher)](unsigned int id, unsigned char *body) { watcher(id, body); });
 }
 
 void MorvikComm::MainTimeOut()

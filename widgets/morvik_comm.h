@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/target_link.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -8,7 +10,7 @@ class LinkController;
 // The main window's handle on the serial link to the target. The link itself
 // (search, queue, resends, keep-alive) lives in LinkController, which needs no
 // widget; this class only gives it the widget identity the window expects.
-class MorvikComm : public QWidget // never shown
+class MorvikComm : public QWidget, public TargetLink // never shown
 {
     Q_OBJECT
 public:
@@ -18,20 +20,22 @@ public:
 
     // Ports probed first and always (--port, --simulate).
     void setExtraPorts(const QStringList &paths);
-    // Body length queued, or -1 for an unassigned id or a full queue.
-    int queueRequest(quint32 id, const void *body);
+    using TargetLink::queueRequest;
+    // Body length queued, or -1 for an unassigned id or a full queue; `done` as LinkController's.
+    int queueRequest(quint32 id, const void *body, LinkCompletion done) override;
     // Newest body only, waits for room rather than being refused (LinkController::queueLatest).
-    int queueLatest(quint32 id, const void *body);
+    int queueLatest(quint32 id, const void *body) override;
     // 1 while a target is connected.
-    int connected() const;
+    int connected() const override;
     // The connected port's system location, for the status bar.
     QString portName() const;
     // Used by the firmware updater, so the target's restart is not taken for a loss.
-    void restartAliveTimer();
-    void restartIdleTimer();
+    void restartAliveTimer() override;
+    void restartIdleTimer() override;
+    QMetaObject::Connection watchAnswers(QObject *context, AnswerWatcher watcher) override;
     // True once the connected converter's own hardware configuration has arrived; the window
     // sets it. Before that no hardware configuration may be written.
-    bool hardwareConfigArrived() const { return m_hardwareConfigArrived; }
+    bool hardwareConfigArrived() const override { return m_hardwareConfigArrived; }
     void setHardwareConfigArrived(bool arrived) { m_hardwareConfigArrived = arrived; }
 
 signals:

@@ -1,5 +1,3 @@
-#include "widgets/message_boxes.h"
-#include "support/recorded_boxes.h"
 #include "expert/group_adc_scaling.h"
 #include "expert/group_crystal_factor.h"
 #include "expert/group_led_mode.h"
@@ -9,9 +7,11 @@
 #include "link/device_records.h"
 #include "link/message_catalogue.h"
 #include "link/target_set.h"
-#include "widgets/morvik_comm.h"
-#include "widgets/switch.h"
 #include "support/named_child.h"
+#include "support/recorded_boxes.h"
+#include "support/recording_link.h"
+#include "widgets/message_boxes.h"
+#include "widgets/switch.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,13 +46,13 @@ QPushButton *buttonWithText(QWidget *parent, const QString &text)
     qFatal("no button %s", qPrintable(text));
 }
 
-Force forceOf(const MorvikComm::Request &r)
+Force forceOf(const RecordingLink::Request &r)
 {
     return recordFromBytes<Force>(r.body);
 }
 
 // "ids" of the queued requests, e.g. "5,14".
-QString ids(const QVector<MorvikComm::Request> &requests)
+QString ids(const QVector<RecordingLink::Request> &requests)
 {
     QStringList list;
     for (const auto &r : requests)
@@ -124,7 +124,7 @@ private slots:
 private:
     QStringList boxes() const { return m_recorded->textsWithoutEmptyTitles(); }
 
-    MorvikComm m_link;
+    RecordingLink m_link;
     std::unique_ptr<TargetSet> m_set;
     std::unique_ptr<TabMasterSettings> m_tab;
     std::unique_ptr<RecordedBoxes> m_recorded;

@@ -17,6 +17,7 @@ constexpr quint32 kDeviceId = 4711;
 struct Sent {
     quint32 id;
     QByteArray body;
+    LinkCompletion done; // how the updater hears this request's answer
 };
 
 struct FakeLink {
@@ -28,12 +29,19 @@ struct FakeLink {
     FirmwareLink bind()
     {
         return {[this] { return connected; },
-                [this](quint32 id, const void *body) {
+                [this](quint32 id, const void *body, LinkCompletion done) {
                     const int length = qMax(0, bodyLength(id));
-                    sent.append({id, QByteArray(static_cast<const char *>(body), body ? length : 0)});
+                    sent.append({id, QByteArray(static_cast<const char *>(body), body ? length : 0), std::move(done)});
                     return length;
                 },
                 [this] { ++aliveRestarts; }, [this] { ++idleRestarts; }};
+    }
+    // Answers request `index` as the link would; the answer may queue the next request at once.
+    void answer(int index, const QByteArray &body)
+    {
+        const Sent request = sent.at(index);
+        QVERIFY(request.done);
+        request.done(LinkReply::fromAnswer(request.id, reinterpret_cast<const unsigned char *>(body.constData())));
     }
     QVector<int> pageOffsets() const
     {
@@ -87,6 +95,8 @@ private slots:
     void onlyNonEmptyPagesAreSentInOrder();
     void failedPageWriteStillAdvances();
     void unansweredPageIsSentAgain();
+    void answerNoLongerAwaitedIsIgnored();
+    void answerAfterTheUpdaterIsGoneIsDropped();
     void silentConverterEndsTheUpdate_data();
     void silentConverterEndsTheUpdate();
     void activation_data();
@@ -146,12 +156,10 @@ bool TestFWUpdater::runUntil(const std::function<bool()> &done, int limit, quint
         tick();
         // Answer what was queued since the last tick, as the link would deliver it.
         while (m_answered < m_link.sent.size()) {
-            // A copy: the answer queues the next request at once, which may move the list.
-            const quint32 id = m_link.sent.at(m_answered++).id;
-            if (id == MSG_FIRMWARE_UPDATE_WRITE_PAGE || (answerActivation && id == MSG_FIRMWARE_UPDATE_ACTIVATE)) {
-                m_result.result = id == MSG_FIRMWARE_UPDATE_WRITE_PAGE ? pageResult : 0;
-                m_updater->OnMorvikcomResponse(&m_result);
-            }
+            const int index = m_answered++;
+            const quint32 id = m_link.sent.at(index).id;
+            if (id == MSG_FIRMWARE_UPDATE_WRITE_PAGE || (answerActivation && id == MSG_FIRMWARE_UPDATE_ACTIVATE))
+                m_link.answer(index, le32(id == MSG_FIRMWARE_UPDATE_WRITE_PAGE ? pageResult : 0));
         }
     }
     return done();
@@ -213,6 +221,48 @@ void TestFWUpdater::unansweredPageIsSentAgain()
     m_updater->OnMorvikcomResponse(&m_result);
     tick(2);
     QCOMPARE(m_link.pageOffsets(), (QVector<int>{512, 512, 1024}));
+}
+
+void TestFWUpdater::answerNoLongerAwaitedIsIgnored()
+{
+    m_updater->setImage(imageWithPages({1, 2}));
+    m_updater->start();
+    tick(); // page 1 goes out
+    m_now += FWUpdater::kPageResendMs + 1;
+    tick(2); // and again, unanswered
+    QCOMPARE(m_link.pageOffsets(), (QVector<int>{512, 512}));
+    // The first send's answer is page 1's all the same: page 2 follows.
+    m_link.answer(0, le32(0));
+    QCOMPARE(m_link.pageOffsets(), (QVector<int>{512, 512, 1024}));
+    // The repeat's answer comes late, while page 2 is awaited: it must not count for page 2.
+    m_link.answer(1, le32(0));
+    tick(2);
+    QCOMPARE(m_link.pageOffsets(), (QVector<int>{512, 512, 1024}));
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE), 0);
+    QCOMPARE(m_updater->step(), int(FWUpdater::AwaitPage));
+    // A loss ends nothing by itself (the link's connected flag does); it is no answer either.
+    m_link.sent.at(2).done(LinkReply::lost(MSG_FIRMWARE_UPDATE_WRITE_PAGE));
+    tick();
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE), 0);
+    m_link.answer(2, le32(0));
+    QCOMPARE(m_link.count(MSG_FIRMWARE_UPDATE_ACTIVATE), 1);
+}
+
+void TestFWUpdater::answerAfterTheUpdaterIsGoneIsDropped()
+{
+    QTemporaryDir dir;
+    TargetSet written;
+    m_updater->setBackup([&](const TargetSet &set, const QString &) { written = set; return QString(); }, dir.path(),
+                         nullptr);
+    m_updater->setImage(imageWithPages({0}));
+    m_updater->start();
+    tick(2);
+    QCOMPARE(m_link.sent.size(), 13);
+    // The window deletes the updater of a stopped update while its backup read is still queued.
+    m_updater.reset();
+    answerBackupRead();
+    QCOMPARE(m_answered, 13);
+    QCOMPARE(written.hwConfig.masterCode, 0u);
 }
 
 void TestFWUpdater::silentConverterEndsTheUpdate_data()
@@ -433,7 +483,8 @@ void TestFWUpdater::stopEndsAnyStep()
 void TestFWUpdater::answerBackupRead(bool partly)
 {
     while (m_answered < m_link.sent.size()) {
-        const Sent &s = m_link.sent.at(m_answered++);
+        const int index = m_answered++;
+        const Sent &s = m_link.sent.at(index);
         QByteArray body;
         switch (s.id) {
         case MSG_GET_ID: {
@@ -473,7 +524,7 @@ void TestFWUpdater::answerBackupRead(bool partly)
         default:
             continue;
         }
-        m_updater->onDataReceived(responseId(s.id), reinterpret_cast<unsigned char *>(body.data()));
+        m_link.answer(index, body);
     }
 }
 

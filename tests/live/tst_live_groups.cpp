@@ -1,11 +1,11 @@
-#include "widgets/message_boxes.h"
-#include "support/recorded_boxes.h"
 #include "link/device_records.h"
 #include "link/message_catalogue.h"
 #include "live/group_live_run.h"
 #include "live/group_simulation.h"
 #include "live/group_simulation_element.h"
-#include "widgets/morvik_comm.h"
+#include "support/recorded_boxes.h"
+#include "support/recording_link.h"
+#include "widgets/message_boxes.h"
 #include "widgets/my_line_edit.h"
 
 #include <QHeaderView>
@@ -93,7 +93,7 @@ private:
     QPushButton *button(GroupLiveRun &group);
     void startConnected(GroupLiveRun &group);
 
-    MorvikComm m_link;
+    RecordingLink m_link;
     std::unique_ptr<RecordedBoxes> m_recorded;
 };
 
@@ -104,7 +104,7 @@ void TestLiveGroups::initTestCase()
 
 void TestLiveGroups::init()
 {
-    m_link = MorvikComm();
+    m_link = RecordingLink();
     m_link.connectedFlag = 1;
     m_recorded = std::make_unique<RecordedBoxes>();
 }
@@ -129,7 +129,7 @@ QPushButton *TestLiveGroups::simulateButton(GroupSimulationElement *element)
 QVector<ForceRecord> TestLiveGroups::sentForceRecords() const
 {
     QVector<ForceRecord> records;
-    for (const MorvikComm::Request &request : m_link.requests) {
+    for (const RecordingLink::Request &request : m_link.requests) {
         if (request.id == MSG_FORCE_MEASUREMENT_SET)
             records.append(recordFromBytes<ForceRecord>(request.body));
     }
@@ -299,7 +299,7 @@ void TestLiveGroups::liveStartPollsAndStopClears()
     // Polls arrive on the timer, not at the click; each is request 1 without a body.
     QVERIFY(m_link.requests.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(m_link.requests.size() >= 2, 5000);
-    for (const MorvikComm::Request &request : m_link.requests) {
+    for (const RecordingLink::Request &request : m_link.requests) {
         QCOMPARE(request.id, quint32(MSG_GET_LIVE_DATA));
         QVERIFY(request.body.isEmpty());
     }
