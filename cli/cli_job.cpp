@@ -190,6 +190,17 @@ int CliJob::requireChecksumLibrary(std::unique_ptr<ChecksumLibrary> &library)
     return ExitSuccess;
 }
 
+int CliJob::loadProjectThenConnect(TargetSet &project)
+{
+    std::unique_ptr<ChecksumLibrary> library;
+    if (const int status = requireChecksumLibrary(library))
+        return status;
+    const ProjectFileResult loaded = loadProjectFile(project, m_options.file, *library);
+    if (!loaded.ok)
+        return failFile(ExitBadFile, m_options.file, loaded);
+    return connectTarget();
+}
+
 int CliJob::readConfiguration(int memory, TargetSet &targetSet, const QString &label)
 {
     const Outcome outcome = m_session->run(readSequence(memory), targetSet, [&](int done, int total) {

@@ -78,6 +78,9 @@ public:
     int connectTarget();
     // Checks the checksum library first: without it no project file can be written or read.
     int requireChecksumLibrary(std::unique_ptr<ChecksumLibrary> &library);
+    // The project file named on the command line, checked whole before the target is even looked
+    // for (nothing goes out for a bad one), then the connection.
+    int loadProjectThenConnect(TargetSet &project);
     // Reads the whole configuration (after the copy from `memory`) into `targetSet`.
     int readConfiguration(int memory, TargetSet &targetSet, const QString &label);
     int saveProject(const TargetSet &targetSet, const QString &fileName, ChecksumLibrary &library);

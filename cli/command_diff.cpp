@@ -1,8 +1,6 @@
 #include "cli/cli_command_list.h"
 
 #include "cli/cli_job.h"
-#include "files/checksum_library.h"
-#include "files/project_file.h"
 #include "link/config_diff.h"
 
 #include <QFileInfo>
@@ -13,14 +11,8 @@
 int CliCommand::diff(CliJob &job)
 {
     const CliOptions &options = job.options();
-    std::unique_ptr<ChecksumLibrary> library;
-    if (const int status = job.requireChecksumLibrary(library))
-        return status;
     TargetSet project;
-    const ProjectFileResult loaded = loadProjectFile(project, options.file, *library);
-    if (!loaded.ok)
-        return job.failFile(ExitBadFile, options.file, loaded);
-    if (const int status = job.connectTarget())
+    if (const int status = job.loadProjectThenConnect(project))
         return status;
     TargetSet converter;
     if (const int status = job.readConfiguration(options.memory, converter,

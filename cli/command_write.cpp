@@ -2,8 +2,6 @@
 
 #include "cli/cli_job.h"
 #include "cli/target_session.h"
-#include "files/checksum_library.h"
-#include "files/project_file.h"
 #include "files/project_text.h"
 #include "link/answer_silence.h"
 #include "link/config_diff.h"
@@ -43,15 +41,8 @@ int verifyWritten(CliJob &job, const TargetSet &written, const AnswerSilence &si
 int CliCommand::write(CliJob &job)
 {
     const CliOptions &options = job.options();
-    std::unique_ptr<ChecksumLibrary> library;
-    if (const int status = job.requireChecksumLibrary(library))
-        return status;
-    // The file is checked before the target is even looked for: nothing goes out for a bad one.
     TargetSet project;
-    const ProjectFileResult loaded = loadProjectFile(project, options.file, *library);
-    if (!loaded.ok)
-        return job.failFile(ExitBadFile, options.file, loaded);
-    if (const int status = job.connectTarget())
+    if (const int status = job.loadProjectThenConnect(project))
         return status;
 
     // As the window does: READ, load, write, so the target's own fields stay its own.
