@@ -25,9 +25,10 @@ public:
         connect(link, &Link::sig_DataReceived, this, [this](unsigned int id, unsigned char *body) {
             delivered.append({id, QByteArray(reinterpret_cast<const char *>(body), qMax(bodyLength(id), 0))});
         });
-        connect(link, &Link::sig_ConnectionChanged, this, [this](int state) {
+        connect(link, &Link::sig_ConnectionChanged, this, [this, link](int state) {
             connection.append(state);
             connectionAtMs.append(clock.elapsed());
+            portAtChange.append(link->portName());
         });
         connect(link, &Link::sig_PortMessage, this, [this](const QString &text) { messages.append(text); });
         connect(link, &Link::sig_SearchStatus, this, [this](const QString &text) { statuses.append(text); });
@@ -41,6 +42,8 @@ public:
     QVector<Delivered> delivered;
     QVector<int> connection;
     QVector<qint64> connectionAtMs;
+    // The link's port as each change was announced; a test may see the change only after the next.
+    QStringList portAtChange;
     QStringList messages;
     QStringList statuses;
     QElapsedTimer clock;

@@ -221,16 +221,19 @@ void TestLinkPort::errorMidRequest()
     const QString reason = QStringLiteral("Input/output error");
     if (gone)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("port \"%1\" gone: .*\"%2\"").arg(path, reason)));
+    // Counted before the failure: the new search may open a port before the loss is seen here.
+    const int opens = m_line->openAttempts.size();
     port->fail(error, reason);
 
     if (gone) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_rec->connection, (QVector<int>{1, 0}), 1000);
-        QCOMPARE(m_link->portName(), QString());
+        // The search may find the target again before the loss is seen here.
+        QTRY_VERIFY_WITH_TIMEOUT(m_rec->connection.size() >= 2, 1000);
+        QCOMPARE(m_rec->connection.mid(0, 2), (QVector<int>{1, 0}));
+        QCOMPARE(m_rec->portAtChange.at(1), QString());
         QCOMPARE(m_line->closes, 1);
         // Nothing the user can act on: the window shows the loss through the connection, not a message.
         QVERIFY(m_rec->messages.isEmpty());
         // The search goes on, on a new port.
-        const int opens = m_line->openAttempts.size();
         QVERIFY(waitConnected());
         QVERIFY(m_line->openAttempts.size() > opens);
         QCOMPARE(m_rec->connection, (QVector<int>{1, 0, 1}));
@@ -271,7 +274,9 @@ void TestLinkPort::stalledWrite()
 
     const int opens = m_line->openAttempts.size();
     m_nowMs = LinkController::kAliveLossMs + 1;
-    QTRY_COMPARE_WITH_TIMEOUT(m_rec->connection, (QVector<int>{1, 0}), 1000);
+    // The search may find the target again before the loss is seen here.
+    QTRY_VERIFY_WITH_TIMEOUT(m_rec->connection.size() >= 2, 1000);
+    QCOMPARE(m_rec->connection.mid(0, 2), (QVector<int>{1, 0}));
     QCOMPARE(m_line->closes, 1);
 
     QVERIFY(waitConnected());
