@@ -19,18 +19,11 @@
 #include <QTabWidget>
 #include <QTimer>
 
-namespace {
-
-// The link's connected flag while a target answers.
-constexpr int kLinkConnected = 1;
-
-} // namespace
-
 // ---- common steps ----
 
 bool CentralWidget::isConnected() const
 {
-    return m_link && m_link->connected() == kLinkConnected;
+    return m_link && m_link->isConnected();
 }
 
 void CentralWidget::reportNoConnection(bool withDebugLine)
