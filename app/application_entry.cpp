@@ -60,7 +60,8 @@ int runPelmar(const LaunchOptions &options)
     if (options.watchdog) {
         watchdog = std::make_unique<StallWatchdog>();
         QObject::connect(window.link(), &MorvikComm::sig_ConnectionChanged, watchdog.get(), [&](int connected) {
-            watchdog->setPhase(connected == 1 ? QStringLiteral("connected") : QStringLiteral("searching"));
+            watchdog->setPhase(connected == TargetLink::kConnected ? QStringLiteral("connected")
+                                                                   : QStringLiteral("searching"));
         });
         watchdog->start();
     }

@@ -60,26 +60,6 @@ CentralWidget::CentralWidget(TargetSet *targetSet, QWidget *parent, MorvikComm *
     buildLayout();
     wireButtons();
     wirePages();
-    if (m_link) {
-        connect(m_link, &MorvikComm::sig_DataReceived, this, [this](unsigned int id, unsigned char *body) {
-            m_progress.answered(id);
-            switch (id) {
-            case responseId(MSG_HW_CONFIG_SET):
-            case responseId(MSG_CALIB_CONFIG_SET):
-            case responseId(MSG_CALIB_TABLE_SET):
-            case responseId(MSG_FLUID_TABLE_SET):
-                m_writeSilence.answered();
-                // A refused last write leaves its lamp red; no read-back waits for it.
-                if (body && recordFromBytes<qv__pc_link__result_t>(body).result != 0
-                    && m_progress.unfinishedWrites().isEmpty())
-                    m_verifyRamWrite = false;
-                break;
-            default:
-                break;
-            }
-            updateSequenceButtons();
-        });
-    }
 }
 
 CentralWidget::~CentralWidget()

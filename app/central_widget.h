@@ -3,6 +3,7 @@
 #include "link/answer_silence.h"
 #include "link/config_diff.h"
 #include "link/device_records.h"
+#include "link/link_reply.h"
 #include "link/read_back.h"
 #include "link/sequence_progress.h"
 #include "link/target_set.h"
@@ -161,7 +162,9 @@ private:
     // configuration has not arrived: a write would send device fields that are not its own.
     bool hardwareConfigReady();
     void stopLiveRun();
+    // Queues one request of a sequence; its own answer comes back to sequenceAnswered.
     int queue(quint32 id, const void *body = nullptr);
+    void sequenceAnswered(const LinkReply &reply);
     // Bytes of all requests the link took.
     int queueAll(const QVector<SequenceRequest> &requests);
     void setBusy(bool waitCursor);

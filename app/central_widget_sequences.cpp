@@ -14,22 +14,16 @@
 #include "widgets/morvik_comm.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
-
-namespace {
-
-// The link's connected flag while a target answers.
-constexpr int kLinkConnected = 1;
-
-} // namespace
 
 // ---- common steps ----
 
 bool CentralWidget::isConnected() const
 {
-    return m_link && m_link->connected() == kLinkConnected;
+    return m_link && m_link->isConnected();
 }
 
 void CentralWidget::reportNoConnection(bool withDebugLine)
@@ -56,13 +50,40 @@ void CentralWidget::stopLiveRun()
 
 int CentralWidget::queue(quint32 id, const void *body)
 {
-    const int length = m_link->queueRequest(id, body);
+    // The link may still tell a request's end while the window is being torn down.
+    const QPointer<CentralWidget> self(this);
+    const int length = m_link->queueRequest(id, body, [self](const LinkReply &reply) {
+        if (self)
+            self->sequenceAnswered(reply);
+    });
     if (length < 0)
         qCWarning(lcApp).noquote() << "request refused by the link:" << messageWords(id);
     else
         m_progress.queued(id);
     updateSequenceButtons();
     return length;
+}
+
+void CentralWidget::sequenceAnswered(const LinkReply &reply)
+{
+    // A lost connection ends the whole sequence at once (ConnectionLost), not request by request.
+    if (reply.outcome == LinkReply::Outcome::Lost)
+        return;
+    m_progress.answered(responseId(reply.requestId));
+    switch (reply.requestId) {
+    case MSG_HW_CONFIG_SET:
+    case MSG_CALIB_CONFIG_SET:
+    case MSG_CALIB_TABLE_SET:
+    case MSG_FLUID_TABLE_SET:
+        m_writeSilence.answered();
+        // A refused last write leaves its lamp red; no read-back waits for it.
+        if (reply.result() != 0 && m_progress.unfinishedWrites().isEmpty())
+            m_verifyRamWrite = false;
+        break;
+    default:
+        break;
+    }
+    updateSequenceButtons();
 }
 
 void CentralWidget::updateSequenceButtons()
@@ -285,13 +306,13 @@ void CentralWidget::ConnectionLost()
     m_writeCutOffByLoss = !cutOff.isEmpty();
     // The link drops its queue when it connects again, so nothing of it will be answered.
     m_progress.clear();
-    updateSequenceButtons();
     if (m_readBack.active()) {
         if (!m_comparing)
             showWrite(m_readBack.memory(), LampState::Failure);
         m_readBack.abort();
         emit sig_showStatus(tr("Read-back not completed: connection to the target lost"), 3000);
     }
+    updateSequenceButtons();
     m_verifyRamWrite = false;
     // A sequence cut short by the loss would otherwise leave the wait cursor behind.
     while (QApplication::overrideCursor())

@@ -141,7 +141,7 @@ void myMainWindow::wire()
         const QString shown = m_statusBar->currentMessage();
         const bool ours = shown.isEmpty() || shown == *searchText;
         *searchText = text;
-        if (m_link->connected() != kLinkConnected && ours)
+        if (!m_link->isConnected() && ours)
             showStatus(text, 0);
     });
     connect(m_statusBar, &QStatusBar::messageChanged, this, [this, searchText, pendingPortText](const QString &text) {
@@ -152,7 +152,7 @@ void myMainWindow::wire()
             showStatus(std::exchange(*pendingPortText, QString()), 0);
             return;
         }
-        if (m_link->connected() != kLinkConnected && !searchText->isEmpty())
+        if (!m_link->isConnected() && !searchText->isEmpty())
             showStatus(*searchText, 0);
     });
 }
@@ -202,14 +202,14 @@ void myMainWindow::communicationChanged(int connected)
 {
     // A store cut off by a loss is never answered: a state left at "store pending" would keep the
     // next plain write's acknowledgements from ever enabling the widget again.
-    if (connected == kLinkLost || connected == kLinkConnected)
+    if (connected == TargetLink::kLost || connected == TargetLink::kConnected)
         m_sequenceState = 0;
-    if (connected == kLinkConnected) {
+    if (connected == TargetLink::kConnected) {
         qCDebug(lcApp) << "ConnectionStatus changed to connected";
         setLamp(m_connectionLamp, LampState::Success);
         qCDebug(lcApp) << "sig_SetForceData()";
         emit m_centralWidget->sig_SetForceData();
-    } else if (connected == kLinkLost) {
+    } else if (connected == TargetLink::kLost) {
         qCDebug(lcApp) << "ConnectionStatus changed to disconnected";
         setLamp(m_connectionLamp, LampState::Failure);
         m_statusBar->clearMessage();
@@ -235,7 +235,7 @@ void myMainWindow::keyPressEvent(QKeyEvent *event)
 
 void myMainWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_closing || m_link->connected() != kLinkConnected) {
+    if (m_closing || !m_link->isConnected()) {
         event->accept();
         return;
     }

@@ -73,9 +73,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Values of the link's connected flag.
-    static constexpr int kLinkLost = 0;
-    static constexpr int kLinkConnected = 1;
     static constexpr int kSuccessMessageMs = 2000;
     static constexpr int kFailureMessageMs = 3000;
 

@@ -93,7 +93,7 @@ void TabFirmwareUpdate::startUpdate()
 {
     emit sig_ForceStopLiveRun();
     if (m_startButton->text() == tr("Start")) {
-        if (!m_link || m_link->connected() != 1) {
+        if (!m_link || !m_link->isConnected()) {
             MessageBoxes::noConnection(this);
             qCDebug(lcFirmware) << "no connection to target";
             return;

@@ -304,8 +304,9 @@ public:
             }
         });
         QObject::connect(m_window.link(), &MorvikComm::sig_ConnectionChanged, [this](int connected) {
-            m_watchdog.setPhase(connected == 1 ? QStringLiteral("connected") : QStringLiteral("searching"));
-            if (connected == 0)
+            m_watchdog.setPhase(connected == TargetLink::kConnected ? QStringLiteral("connected")
+                                                                    : QStringLiteral("searching"));
+            if (connected == TargetLink::kLost)
                 ++losses;
         });
         // Each stall is put down to what the harness was doing, so a slow step can be found.
@@ -326,7 +327,7 @@ public:
     {
         activity = QStringLiteral("connecting");
         const bool ready = waitFor(
-            [this] { return m_window.link()->connected() == 1 && m_window.targetSet().hwConfig.masterCode != 0; },
+            [this] { return m_window.link()->isConnected() && m_window.targetSet().hwConfig.masterCode != 0; },
             kConnectMs);
         m_window.reconnectDialog()->reject();
         return ready;
@@ -817,7 +818,7 @@ void measureFirmwareWindow(const Options &options, QVector<Row> &rows)
     myMainWindow window(nullptr, {sim.devicePath()});
     window.show();
     const bool connected = waitFor(
-        [&window] { return window.link()->connected() == 1 && window.targetSet().hwConfig.masterCode != 0; }, kConnectMs);
+        [&window] { return window.link()->isConnected() && window.targetSet().hwConfig.masterCode != 0; }, kConnectMs);
     window.reconnectDialog()->reject();
     TabFirmwareUpdate *page = window.centralPanel()->firmwarePage();
     sim.takeErrorOutput();

@@ -37,7 +37,7 @@ void TargetSession::setPorts(const QStringList &ports)
 
 bool TargetSession::isConnected() const
 {
-    return m_link->connected() == 1 && !m_lost;
+    return m_link->isConnected() && !m_lost;
 }
 
 QString TargetSession::portName() const
@@ -53,7 +53,7 @@ bool TargetSession::waitFor(const std::function<bool()> &done, qint64 limitMs)
 bool TargetSession::connectTarget(qint64 timeoutMs)
 {
     m_lost = false;
-    if (!waitFor([this] { return m_link->connected() == 1; }, timeoutMs))
+    if (!waitFor([this] { return m_link->isConnected(); }, timeoutMs))
         return false;
     QByteArray answer;
     if (!ask(MSG_GET_ID, {}, answer).ok)
@@ -64,7 +64,7 @@ bool TargetSession::connectTarget(qint64 timeoutMs)
 
 void TargetSession::onConnection(int connected)
 {
-    if (connected == 0)
+    if (connected == TargetLink::kLost)
         m_lost = true;
     if (m_loop)
         m_loop->quit();

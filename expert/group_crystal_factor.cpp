@@ -24,8 +24,6 @@ constexpr int kNominalEditMaxWidthPx = 100;
 constexpr double kNominalLimit = 100000;
 constexpr int kNominalDecimals = 4;
 constexpr int kResultColumn = 4;
-// The link's connected flag while a target answers.
-constexpr int kLinkConnected = 1;
 
 // Every number here is a float of the hardware configuration.
 QString floatLabel(double value)
@@ -132,7 +130,7 @@ void GroupCrystalFactor::StartCrystalAnalogTempInput() { start(&GroupCrystalFact
 
 void GroupCrystalFactor::start(Handler handler)
 {
-    if (!m_link || m_link->connected() != kLinkConnected) {
+    if (!m_link || !m_link->isConnected()) {
         MessageBoxes::noConnection(this);
         return;
     }

@@ -39,7 +39,7 @@ void GroupLEDMode::LEDModechanged()
 
 void GroupLEDMode::writeLEDMode()
 {
-    if (!m_link || m_link->connected() != 1) {
+    if (!m_link || !m_link->isConnected()) {
         MessageBoxes::noConnection(this);
         return;
     }

@@ -119,7 +119,7 @@ void GroupMasterCode::lECodeTipped(const QString &text)
 
 void GroupMasterCode::writeMasterSettings()
 {
-    if (!m_link || m_link->connected() != 1) {
+    if (!m_link || !m_link->isConnected()) {
         MessageBoxes::noConnection(this);
         qCDebug(lcExpert) << "no connection to target";
         return;

@@ -73,7 +73,7 @@ TabMasterSettings::TabMasterSettings(TargetLink *link, TargetSet *targetSet, QWi
 
 bool TabMasterSettings::connected() const
 {
-    return m_link && m_link->connected() == 1;
+    return m_link && m_link->isConnected();
 }
 
 void TabMasterSettings::FlowAnalogScalingStartClickedUp() { startPoint(Flow, Upper); }

@@ -4,6 +4,7 @@
 #include "firmware/hex_loader.h"
 #include "link/device_records.h"
 #include "link/link_reply.h"
+#include "link/target_link.h"
 #include "link/target_set.h"
 
 #include <QByteArray>
@@ -16,7 +17,6 @@
 #include <array>
 #include <functional>
 
-class TargetLink;
 
 // Sends a firmware image to the target page by page, activates it with the image's checksum and waits
 // while the target restarts. Before the first page it reads the target's configuration and saves it
@@ -129,7 +129,7 @@ private:
     qint64 now() const;
     qint64 stepElapsed() const { return now() - m_stepStarted; }
     void restartStepTimer() { m_stepStarted = now(); }
-    bool linkConnected() const { return m_link.connected && m_link.connected() == 1; }
+    bool linkConnected() const { return m_link.connected && m_link.connected() == TargetLink::kConnected; }
     // Runs steps until one waits; false: the update ended and the timer stays stopped.
     bool advance();
     // false: the update ended and the timer stays stopped.

@@ -441,10 +441,10 @@ void LinkController::targetFound()
     m_state = State::Idle;
     // Told before the announcement: whatever they queue again survives, as the announcement's does.
     tell(discarded);
-    m_connected = 1;
-    emit sig_ConnectionChanged(1);
+    m_connected = kConnected;
+    emit sig_ConnectionChanged(kConnected);
     // The probe's answer is the target's first identification: shown now, not after a keep-alive.
-    if (m_connected == 1 && m_probeIdentity.ready) {
+    if (m_connected == kConnected && m_probeIdentity.ready) {
         m_probeIdentity.ready = false;
         emit sig_DataReceived(m_probeIdentity.id, m_probeIdentity.body.data());
     }
@@ -459,13 +459,13 @@ void LinkController::loseConnection()
     noteOwedAnswers(m_outstandingId, m_outstandingSends);
     m_outstandingSends = 0;
     dropPort();
-    m_connected = 0;
+    m_connected = kLost;
     m_state = State::Searching;
     m_probe = Probe::None;
     m_candidates.clear();
     m_nextCandidate = 0;
     m_searchedOnce = false;
-    emit sig_ConnectionChanged(0);
+    emit sig_ConnectionChanged(kLost);
     tell(lost);
 }
 

@@ -161,7 +161,7 @@ private:
     LinkPortFactory m_portFactory = &SerialLinkPort::create;
     LinkPort *m_port = nullptr;
     QString m_portPath;
-    int m_connected = 0;
+    int m_connected = kLost;
     State m_state = State::Searching;
 
     QStringList m_extraPorts;

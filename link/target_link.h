@@ -16,10 +16,15 @@ class TargetLink
 public:
     using AnswerWatcher = std::function<void(unsigned int id, const unsigned char *body)>;
 
+    // Values of connected() and of the link's connection announcements.
+    static constexpr int kLost = 0;
+    static constexpr int kConnected = 1;
+
     virtual ~TargetLink() = default;
 
-    // 1 while a target is connected; every sender tests it before it queues.
+    // kConnected while a target is connected; every sender tests it before it queues.
     virtual int connected() const = 0;
+    bool isConnected() const { return connected() == kConnected; }
     // Body length queued, or -1 (unassigned id, full queue; `done` is then never called). `done`, when
     // given, gets how this request ended, once.
     virtual int queueRequest(quint32 id, const void *body, LinkCompletion done) = 0;

@@ -222,7 +222,7 @@ void GroupLiveRun::fitValueColumn()
 
 bool GroupLiveRun::linkConnected() const
 {
-    return m_link && m_link->connected() == 1;
+    return m_link && m_link->isConnected();
 }
 
 void GroupLiveRun::reportNoConnection()

@@ -87,7 +87,7 @@ void GroupSimulation::simulate(Input input, const QString &simValue)
 {
     if (simValue.isEmpty())
         return;
-    if (!m_link || m_link->connected() != 1) {
+    if (!m_link || !m_link->isConnected()) {
         MessageBoxes::critical(this, tr("No connection"),
                                  tr("Connection to target failed, please reconnect and try again"));
         return;

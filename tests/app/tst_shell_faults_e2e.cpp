@@ -82,6 +82,7 @@ private slots:
     void plainWriteAfterCutOffStoreEnablesTheWindow();
     void lossDuringReadFreesThePages_data();
     void lossDuringReadFreesThePages();
+    void lossDuringReadBackFreesTheButtons();
     void everyWriteRefusedEnablesTheWindow();
     void staleStoreAnswerLightsNothing();
     void mistypedPortIsNamed();
@@ -252,6 +253,26 @@ void TestShellFaults::lossDuringReadFreesThePages()
     // The lost target's identity is gone; the bar says where the search looks again.
     const QString shown = m_run->window()->statusBar()->currentMessage();
     QVERIFY2(shown.isEmpty() || shown == QStringLiteral("Searching %1 …").arg(m_run->sim().portPath()), qPrintable(shown));
+}
+
+void TestShellFaults::lossDuringReadBackFreesTheButtons()
+{
+    startWindow({m_run->sim().portPath()});
+    settle();
+    m_run->sim().target().faults().setDelayMs(150);
+    const int tableReadsBefore = m_run->sim().countOf(MSG_CALIB_TABLE_GET);
+    findButton(m_central, QStringLiteral("Write RAM"))->click();
+    // The read-back of RAM follows the last acknowledgement.
+    QTRY_VERIFY_WITH_TIMEOUT(m_run->sim().countOf(MSG_CALIB_TABLE_GET) > tableReadsBefore, kSequenceTimeoutMs);
+    QVERIFY(!findButton(m_central, QStringLiteral("Write RAM"))->isEnabled());
+    // Unplugged, nothing is heard any more: the loss alone has to hand the buttons back.
+    pullTarget(true);
+
+    for (const QString &caption : {QStringLiteral("READ"), QStringLiteral("WRITE"), QStringLiteral("Write RAM"),
+                                   QStringLiteral("Read EXT")})
+        QVERIFY2(findButton(m_central, caption)->isEnabled(), qPrintable(caption));
+    QVERIFY(m_central->isEnabled());
+    QCOMPARE(writeLooks(m_central), QStringLiteral("2,0,0"));
 }
 
 void TestShellFaults::everyWriteRefusedEnablesTheWindow()
