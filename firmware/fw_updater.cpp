@@ -57,21 +57,16 @@ void FWUpdater::setImage(const QByteArray &image)
 
 void FWUpdater::bindLink(TargetLink &link)
 {
-    TargetLink *target = &link;
-    setLink({[target] { return target->connected(); },
-             [target](quint32 id, const void *body, LinkCompletion done) {
-                 return target->queueRequest(id, body, std::move(done));
-             },
-             [target] { target->restartAliveTimer(); }, [target] { target->restartIdleTimer(); }});
+    m_link = &link;
     link.watchAnswers(this, [this](unsigned int id, const unsigned char *body) { onDataReceived(id, body); });
 }
 
 void FWUpdater::queue(quint32 id, const void *body, void (FWUpdater::*handler)(quint32, const LinkReply &), quint32 tag)
 {
-    if (!m_link.queueRequest)
+    if (!m_link)
         return;
     QPointer<FWUpdater> self(this);
-    m_link.queueRequest(id, body, [self, handler, tag](const LinkReply &reply) {
+    m_link->queueRequest(id, body, [self, handler, tag](const LinkReply &reply) {
         if (self)
             (self.data()->*handler)(tag, reply);
     });
@@ -307,8 +302,8 @@ bool FWUpdater::runStep()
     case RestartWait: {
         // The converter is silent while it restarts: the link must not take that for a loss, for at most
         // the wait. Its keep-alive identification goes on and brings the first answer of the new firmware.
-        if (m_link.restartAliveTimer)
-            m_link.restartAliveTimer();
+        if (m_link)
+            m_link->restartAliveTimer();
         const qint64 waited = stepElapsed();
         emit sig_progress(int(qMin<qint64>(100, waited * 100 / m_restartWaitMs)), true);
         if (waited <= m_restartWaitMs)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "firmware/firmware_link.h"
 #include "firmware/hex_loader.h"
 #include "link/device_records.h"
 #include "link/link_reply.h"
@@ -69,9 +68,9 @@ public:
     void setImage(const QByteArray &image);
     const QByteArray &image() const { return m_image; }
 
-    void setLink(const FirmwareLink &link) { m_link = link; }
-    // The one binding to the real link, for the window and the CLI alike: requests with their own
-    // answers, the link's timers, and every answer the link hands on (for onDataReceived).
+    // The one binding to the link, for the window, the CLI and tests alike: requests with their own
+    // answers, the link's timers, and every answer the link hands on (for onDataReceived). The link
+    // outlives the updater.
     void bindLink(TargetLink &link);
     // Without a writer no backup is made (tests of the page loop).
     void setBackup(BackupWriter writer, const QString &folder, AskContinue ask);
@@ -129,7 +128,7 @@ private:
     qint64 now() const;
     qint64 stepElapsed() const { return now() - m_stepStarted; }
     void restartStepTimer() { m_stepStarted = now(); }
-    bool linkConnected() const { return m_link.connected && m_link.connected() == TargetLink::kConnected; }
+    bool linkConnected() const { return m_link && m_link->isConnected(); }
     // Runs steps until one waits; false: the update ended and the timer stays stopped.
     bool advance();
     // false: the update ended and the timer stays stopped.
@@ -155,7 +154,7 @@ private:
     QString m_fileName;
     QByteArray m_image;
     int m_step = Stopped;
-    FirmwareLink m_link;
+    TargetLink *m_link = nullptr;
     std::array<quint8, kPageBodyBytes> m_pageBody{};
     quint16 m_pageIndex = 0;
     quint32 m_activationBody = 0;

@@ -20,22 +20,26 @@ struct Sent {
     LinkCompletion done; // how the updater hears this request's answer
 };
 
-struct FakeLink {
-    int connected = 1;
+// The link as the updater sees it: requests kept with how they are to be answered; nothing is sent.
+struct FakeLink : TargetLink {
+    int connectedFlag = kConnected;
     QVector<Sent> sent;
     int aliveRestarts = 0;
     int idleRestarts = 0;
 
-    FirmwareLink bind()
+    int connected() const override { return connectedFlag; }
+    using TargetLink::queueRequest;
+    int queueRequest(quint32 id, const void *body, LinkCompletion done) override
     {
-        return {[this] { return connected; },
-                [this](quint32 id, const void *body, LinkCompletion done) {
-                    const int length = qMax(0, bodyLength(id));
-                    sent.append({id, QByteArray(static_cast<const char *>(body), body ? length : 0), std::move(done)});
-                    return length;
-                },
-                [this] { ++aliveRestarts; }, [this] { ++idleRestarts; }};
+        const int length = qMax(0, bodyLength(id));
+        sent.append({id, QByteArray(static_cast<const char *>(body), body ? length : 0), std::move(done)});
+        return length;
     }
+    // The updater never forces inputs.
+    int queueLatest(quint32, const void *) override { return -1; }
+    void restartAliveTimer() override { ++aliveRestarts; }
+    void restartIdleTimer() override { ++idleRestarts; }
+    QMetaObject::Connection watchAnswers(QObject *, AnswerWatcher) override { return {}; }
     // Answers request `index` as the link would; the answer may queue the next request at once.
     void answer(int index, const QByteArray &body)
     {
@@ -132,7 +136,7 @@ void TestFWUpdater::init()
     m_updater = std::make_unique<FWUpdater>();
     m_updater->setClock([this] { return m_now; });
     m_updater->setTiming(kManualTickMs, kTestRestartWaitMs);
-    m_updater->setLink(m_link.bind());
+    m_updater->bindLink(m_link);
 }
 
 void TestFWUpdater::cleanup()
@@ -331,7 +335,7 @@ void TestFWUpdater::silentConverterEndsTheUpdate()
 
     if (lost) {
         m_now += quietMs > 0 ? quietMs : 1450;
-        m_link.connected = 0;
+        m_link.connectedFlag = TargetLink::kLost;
         tick();
     } else {
         // Just within the bound the update still waits (resending what the link lets it resend) ...
