@@ -200,6 +200,9 @@ void TestLinkAnswers::lossEndsEveryQueuedRequest()
     QTRY_COMPARE_WITH_TIMEOUT(m_sim->countOf(MSG_CALIB_FLUID_DATA_TO_EEPROM), 1, kAnswerMs);
     QVERIFY(copying.replies.isEmpty() && waiting.replies.isEmpty());
 
+    // The vanished path may soon name another test's pseudo-terminal: the search must not find a
+    // converter there while this test counts what is sent.
+    m_link->setExtraPorts({});
     m_sim->unplug();
     QTRY_COMPARE_WITH_TIMEOUT(m_link->connected(), 0, kAnswerMs);
     QTRY_VERIFY_WITH_TIMEOUT(!waiting.replies.isEmpty(), kAnswerMs);
